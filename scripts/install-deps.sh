@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs the Debian packages tavrel needs to build, test and run, if missing.
+set -euo pipefail
+pkgs=(build-essential cmake ninja-build pkg-config zlib1g-dev libpng-dev libjpeg62-turbo-dev
+      libtiff-dev libgif-dev libfreetype-dev libfontconfig-dev fonts-urw-base35
+      libgtest-dev libbenchmark-dev)
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo=sudo
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
