@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "util/byte_string.h"
+#include "util/gmem.h"
 
 namespace {
 
@@ -27,14 +28,24 @@ constexpr TypeName kTypes[] = {
     {"w", ArgType::Spaces, 0},
 };
 
-// One fetched argument; a later conversion may reread it under another type.
-union ArgSlot {
-  int32_t i;
-  uint32_t u;
-  double f;
-  const char* s;
-  const ByteString* t;
-  uint64_t raw;
+// One fetched argument in an 8-byte slot. A later conversion may name the
+// same index under another type; it then rereads the slot's bytes as that
+// type (an int reads the low 4 bytes), like a union, but through memcpy.
+struct ArgSlot {
+  unsigned char bytes[8] = {};
+
+  template <typename T>
+  T as() const {
+    static_assert(sizeof(T) <= sizeof(bytes));
+    T v;
+    std::memcpy(&v, bytes, sizeof(T));
+    return v;
+  }
+  template <typename T>
+  void set(T v) {
+    static_assert(sizeof(T) <= sizeof(bytes));
+    std::memcpy(bytes, &v, sizeof(T));
+  }
 };
 
 constexpr int kMaxNumberChars = 64;
@@ -67,47 +78,51 @@ int formatInteger(char* buf, uint32_t magnitude, bool negative, int base, int wi
   return len + digits;
 }
 
-// Fixed-point text ("f"), or with trailing fraction zeros dropped ("g").
+// Fixed-point text ("f"), or with trailing fraction zeros dropped ("g"),
+// produced from the right into at most kMaxNumberChars bytes. The magnitude
+// is scaled by 10^precision and rounded as floor(x + 0.5).
 int formatDouble(char* buf, double value, int precision, bool trimZeros) {
   char tmp[kMaxNumberChars];
   char* end = tmp + kMaxNumberChars;
   char* p = end;
   bool negative = value < 0;
   double x = std::fabs(value);
-  for (int i = 0; i < precision && std::isfinite(x); ++i) x *= 10;
+  for (int i = 0; i < precision && x != 0 && std::isfinite(x); ++i) x *= 10;
   x = std::floor(x + 0.5);
   if (!std::isfinite(x)) x = 0;
-  // Reserve one byte for the sign.
-  const char* limit = tmp + 1;
+  // Keep room for one integer digit and the sign.
+  const char* limit = tmp + 2;
   bool wroteFraction = false;
   for (int i = 0; i < precision && p > limit; ++i) {
-    double q = std::floor(x / 10);
-    int digit = static_cast<int>(x - q * 10);
-    x = q;
+    int digit = static_cast<int>(std::fmod(x, 10.0));
+    x = std::floor(x / 10);
     if (trimZeros && !wroteFraction && digit == 0) continue;
     *--p = static_cast<char>('0' + digit);
     wroteFraction = true;
   }
   if ((!trimZeros || wroteFraction) && p > limit) *--p = '.';
   do {
-    double q = std::floor(x / 10);
-    int digit = static_cast<int>(x - q * 10);
-    x = q;
+    int digit = static_cast<int>(std::fmod(x, 10.0));
+    x = std::floor(x / 10);
     *--p = static_cast<char>('0' + digit);
-  } while (x > 0 && p > limit);
+  } while (x > 0 && p > tmp + 1);
   if (negative) *--p = '-';
   int len = static_cast<int>(end - p);
   std::memcpy(buf, p, static_cast<size_t>(len));
   return len;
 }
 
+void appendSpaces(ByteString& out, int64_t n) {
+  static const char kSpaces[] = "                                ";
+  constexpr int32_t kChunk = sizeof(kSpaces) - 1;
+  for (; n > 0; n -= kChunk) out.append(kSpaces, n < kChunk ? static_cast<int32_t>(n) : kChunk);
+}
+
 void appendPadded(ByteString& out, const char* text, int32_t len, int width, bool padLeft) {
-  int pad = width > len ? width - len : 0;
-  if (padLeft)
-    for (int i = 0; i < pad; ++i) out.append(' ');
+  int64_t pad = width > len ? static_cast<int64_t>(width) - len : 0;
+  if (padLeft) appendSpaces(out, pad);
   out.append(text, len);
-  if (!padLeft)
-    for (int i = 0; i < pad; ++i) out.append(' ');
+  if (!padLeft) appendSpaces(out, pad);
 }
 
 int parseDecimal(const char*& p) {
@@ -177,13 +192,12 @@ ByteString& ByteString::appendFormatv(const char* fmt, va_list argsIn) {
     if (index > static_cast<int>(slots.size())) break;
     if (index == static_cast<int>(slots.size())) {
       ArgSlot slot;
-      slot.raw = 0;
       switch (type->type) {
-        case ArgType::Double: slot.f = va_arg(args, double); break;
-        case ArgType::Text: slot.s = va_arg(args, const char*); break;
-        case ArgType::String: slot.t = va_arg(args, const ByteString*); break;
-        case ArgType::Char: slot.i = static_cast<char>(va_arg(args, int)); break;
-        default: slot.i = va_arg(args, int); break;
+        case ArgType::Double: slot.set(va_arg(args, double)); break;
+        case ArgType::Text: slot.set(va_arg(args, const char*)); break;
+        case ArgType::String: slot.set(va_arg(args, const ByteString*)); break;
+        case ArgType::Char: slot.set(static_cast<unsigned char>(va_arg(args, int))); break;
+        default: slot.set(va_arg(args, int32_t)); break;
       }
       slots.push_back(slot);
     }
@@ -192,37 +206,43 @@ ByteString& ByteString::appendFormatv(const char* fmt, va_list argsIn) {
     char buf[kMaxNumberChars + 8];
     switch (type->type) {
       case ArgType::Int: {
-        bool negative = arg.i < 0;
-        uint32_t magnitude = negative ? 0u - arg.u : arg.u;
+        // The most negative value prints the magnitude of its unsigned reading.
+        uint32_t u = arg.as<uint32_t>();
+        bool negative = arg.as<int32_t>() < 0;
+        uint32_t magnitude = negative ? 0u - u : u;
         int len = formatInteger(buf, magnitude, negative, type->base, width, zeroPad);
         appendPadded(*this, buf, len, width, !justify);
         break;
       }
       case ArgType::UInt: {
-        int len = formatInteger(buf, arg.u, false, type->base, width, zeroPad);
+        int len = formatInteger(buf, arg.as<uint32_t>(), false, type->base, width, zeroPad);
         appendPadded(*this, buf, len, width, !justify);
         break;
       }
       case ArgType::Double: {
-        int len = formatDouble(buf, arg.f, precision, type->base == 1);
+        int len = formatDouble(buf, arg.as<double>(), precision, type->base == 1);
         appendPadded(*this, buf, len, width, !justify);
         break;
       }
       case ArgType::Char: {
-        char c = static_cast<char>(arg.i);
+        char c = static_cast<char>(arg.as<unsigned char>());
         appendPadded(*this, &c, 1, width, justify);
         break;
       }
       case ArgType::Text: {
-        size_t n = std::strlen(arg.s);
-        appendPadded(*this, arg.s, static_cast<int32_t>(n), width, justify);
+        const char* text = arg.as<const char*>();
+        size_t n = std::strlen(text);
+        if (n > 0x7fffffff) throw GMemException();
+        appendPadded(*this, text, static_cast<int32_t>(n), width, justify);
         break;
       }
-      case ArgType::String:
-        appendPadded(*this, arg.t->chars(), arg.t->length(), width, justify);
+      case ArgType::String: {
+        const ByteString* str = arg.as<const ByteString*>();
+        appendPadded(*this, str->chars(), str->length(), width, justify);
         break;
+      }
       case ArgType::Spaces:
-        for (int i = 0; i < arg.i; ++i) append(' ');
+        appendSpaces(*this, arg.as<int32_t>());
         break;
     }
   }

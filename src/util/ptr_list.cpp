@@ -1,5 +1,6 @@
 #include "util/ptr_list.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "util/gmem.h"
@@ -17,8 +18,11 @@ PtrList::~PtrList() { checkedFree(items_); }
 
 int32_t PtrList::append(void* p) {
   if (count_ == capacity_) {
-    int32_t grow = increment_ > 0 ? increment_ : capacity_;
-    int32_t newCapacity = capacity_ + grow;
+    int64_t grow = increment_ > 0 ? increment_ : capacity_;
+    // A capacity past int32 cannot be allocated anyway; the checked allocator
+    // throws for it, as for any size it cannot serve.
+    if (capacity_ + grow > INT32_MAX) throw GMemException();
+    int32_t newCapacity = static_cast<int32_t>(capacity_ + grow);
     items_ = static_cast<void**>(checkedReallocArray(items_, newCapacity, sizeof(void*)));
     capacity_ = newCapacity;
   }

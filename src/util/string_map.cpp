@@ -36,7 +36,17 @@ void StringMap::grow() {
   buckets_ = static_cast<Entry**>(checkedAllocArray(capacity_, sizeof(Entry*)));
   std::memset(buckets_, 0, static_cast<size_t>(capacity_) * sizeof(Entry*));
   for (int32_t b = 0; b < oldCapacity; ++b) {
-    Entry* e = old[b];
+    // Each entry goes to the head of its new chain. Taking an old chain
+    // oldest first keeps entries of one key newest first, so a shadowing
+    // entry still hides the older one after the table has grown.
+    Entry* reversed = nullptr;
+    for (Entry* e = old[b]; e;) {
+      Entry* next = e->next;
+      e->next = reversed;
+      reversed = e;
+      e = next;
+    }
+    Entry* e = reversed;
     while (e) {
       Entry* next = e->next;
       uint32_t h = hash(e->key->chars(), e->key->length()) % static_cast<uint32_t>(capacity_);

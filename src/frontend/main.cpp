@@ -1,0 +1,5 @@
+// tavrel: converts the pages of a PDF file into raster image files.
+#include "frontend/command_line.h"
+#include "frontend/conversion_run.h"
+
+int main(int argc, char* argv[]) { return runCommandLine(argc, argv, runConversion); }
