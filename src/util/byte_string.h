@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "util/gmem.h"
+
 class ByteString {
 public:
   ByteString();

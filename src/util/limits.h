@@ -9,6 +9,36 @@ namespace limits {
 
 // ---- utilities ----
 
+// ---- PDF objects, parser and filters (pdf/object, pdf/parser, filters) ----
+// Arrays and dictionaries nested deeper than this are skipped whole and read
+// as one Error object: the parser spends a stack frame per level.
+inline constexpr int32_t kMaxObjectNesting = 256;
+// Bytes a stream object runs on past its "Length" when no "endstream" is
+// found there (bounded by the end of the file), so a too-short Length still
+// yields the data.
+inline constexpr int32_t kStreamLengthRunOn = 500000;
+// Longest row (bytes) a PNG/TIFF row predictor accepts; a predictor with
+// longer rows is dropped and the data passes unpredicted.
+inline constexpr int32_t kMaxPredictorRowBytes = int32_t{1} << 26;
+
+// ---- rasterizer (raster) ----
+// A cubic Bezier is flattened on a grid of this many parameter steps, so one
+// curve never yields more lines than this, whatever its size or NaNs.
+inline constexpr int kMaxCurveSubdivisionSteps = 1024;
+// Device coordinates are clamped to +-this many pixels (NaN becomes 0) before
+// scan conversion, so floors fit in int even after 4x supersampling.
+inline constexpr double kMaxRasterCoordinate = 1.0e7;
+// Points one RasterPath may hold, and segments one edge list may hold; beyond
+// them GMemException is thrown as for any other impossible allocation.
+inline constexpr int32_t kMaxRasterPathPoints = int32_t{1} << 26;
+inline constexpr int32_t kMaxEdgeSegments = int32_t{1} << 25;
+// Dash pieces one stroke may produce; a dash pattern that would cut a path
+// into more (tiny dashes on a long path) strokes the path solid instead.
+inline constexpr int64_t kMaxDashPieces = 500000;
+// Halftone screen side in cells (config input); the stochastic build is
+// quadratic in the cell count.
+inline constexpr int kMaxHalftoneScreenSize = 256;
+
 // ---- image output (frontend/image) ----
 // Largest pixel block one output image may hold (any depth). Resampling to
 // the fax width can multiply a thin page's height by 1728; beyond this the

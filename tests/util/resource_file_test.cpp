@@ -1,0 +1,108 @@
+#include "util/resource_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "embedded_fixture.h"
+#include "platform/paths.h"
+
+namespace {
+
+std::string readAll(ResourceFile* file) {
+  std::string out;
+  char chunk[5];
+  size_t n;
+  while ((n = readResourceFile(chunk, 1, sizeof(chunk), file)) > 0) out.append(chunk, n);
+  return out;
+}
+
+TEST(ResourceFileTest, EmbeddedLookupByFileNameInReadModesOnly) {
+  EmbeddedFixture fixture;
+  fixture.add("Adobe-Japan1.cidToUnicode", "cid data");
+  fixture.addAbsent("rc");
+  fixture.install();
+  struct Case {
+    const char* path;
+    const char* mode;
+    bool embedded;
+  };
+  const Case cases[] = {
+      {"C:\\any\\folder\\Adobe-Japan1.cidToUnicode", "r", true},
+      {"adobe-japan1.CIDTOUNICODE", "rb", true},
+      {"/some/dir/Adobe-Japan1.cidToUnicode", "r", true},
+      {"/nonexistent-tavrel/Adobe-Japan1.cidToUnicode", "r+", false},  // real file system
+      {"/nonexistent-tavrel/Adobe-Japan1", "r", false},
+      {"/nonexistent-tavrel/rc", "r", false},  // a row of length 0 counts as absent
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + c.mode);
+    ResourceFile* file = openResourceFile(c.path, c.mode);
+    if (c.embedded) {
+      ASSERT_NE(file, nullptr);
+      EXPECT_EQ(readAll(file), "cid data");
+    } else {
+      EXPECT_EQ(file, nullptr);
+    }
+    closeResourceFile(file);
+  }
+}
+
+TEST(ResourceFileTest, MemoryFilePositionsAndBytes) {
+  EmbeddedFixture fixture;
+  fixture.add("data.bin", std::string("\x00\xff\x10xyz", 6));
+  fixture.install();
+  ResourceFile* file = openResourceFile("data.bin", "rb");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(ungetResourceByte('q', file), -1);  // at position 0
+  EXPECT_EQ(getResourceByte(file), 0x00);
+  EXPECT_EQ(getResourceByte(file), 0xff);
+  EXPECT_EQ(tellResourceFile(file), 2);
+  EXPECT_EQ(ungetResourceByte(0xff, file), 0xff);
+  EXPECT_EQ(tellResourceFile(file), 1);
+  EXPECT_EQ(seekResourceFile(file, -1, SEEK_END), 5);
+  EXPECT_EQ(getResourceByte(file), 'z');
+  EXPECT_EQ(getResourceByte(file), -1);
+  EXPECT_EQ(seekResourceFile(file, 10, SEEK_SET), 10);  // no clamping
+  char buffer[4];
+  EXPECT_EQ(readResourceFile(buffer, 1, 4, file), 0u);
+  EXPECT_EQ(getResourceByte(file), -1);
+  EXPECT_EQ(seekResourceFile(file, -7, SEEK_CUR), 3);
+  EXPECT_EQ(readResourceFile(buffer, 1, 4, file), 3u);
+  EXPECT_EQ(std::string(buffer, 3), "xyz");
+  closeResourceFile(file);
+  closeResourceFile(nullptr);
+}
+
+TEST(ResourceFileTest, MissingFileFallsBackToTheTempFolder) {
+  char dir[] = "/tmp/tavrel-res-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string old = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+  setenv("TMPDIR", dir, 1);
+  std::string inTemp = std::string(dir) + "/tavrel-fallback.cmap";
+  FILE* f = std::fopen(inTemp.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("found", f);
+  std::fclose(f);
+
+  // The relative name is missing here and beside the program, so the layer
+  // finds it in the temporary folder.
+  ResourceFile* file = openResourceFile("tavrel-fallback.cmap", "r");
+  ASSERT_NE(file, nullptr);
+  EXPECT_NE(resourceStdioFile(file), nullptr);
+  EXPECT_EQ(readAll(file), "found");
+  closeResourceFile(file);
+  // Write modes never fall back.
+  EXPECT_EQ(openResourceFile("/nonexistent-tavrel/tavrel-fallback.cmap", "wb"), nullptr);
+
+  unlink(inTemp.c_str());
+  rmdir(dir);
+  if (old.empty())
+    unsetenv("TMPDIR");
+  else
+    setenv("TMPDIR", old.c_str(), 1);
+}
+
+}  // namespace
