@@ -39,6 +39,30 @@ inline constexpr int64_t kMaxDashPieces = 500000;
 // quadratic in the cell count.
 inline constexpr int kMaxHalftoneScreenSize = 256;
 
+// ---- content interpretation (pdf/content) ----
+// Nesting of stitching functions inside stitching functions; a function that
+// lists itself among its parts would otherwise recurse without end.
+inline constexpr int32_t kMaxFunctionNesting = 16;
+// Samples (outputs x product of sizes) of one sampled function: all of them
+// are read and stored as doubles when the function is built.
+inline constexpr int64_t kMaxFunctionSamples = int64_t{1} << 22;
+// Bytes of one calculator program: the text is compiled in one piece.
+inline constexpr int32_t kMaxCalculatorProgramBytes = int32_t{1} << 20;
+// Nested "{ }" blocks in a calculator program; compiling and running spend a
+// stack frame per level.
+inline constexpr int32_t kMaxCalculatorNesting = 100;
+// Nesting of color spaces through base and alternate spaces; an Indexed or
+// Separation space that refers to itself would otherwise recurse.
+inline constexpr int32_t kMaxColorSpaceNesting = 8;
+// Graphics states saved by "q" at once: each holds a full copy of the state.
+// Further "q" are counted and their "Q" ignored, keeping the pairs balanced.
+inline constexpr int32_t kMaxSaveDepth = 2000;
+
+// ---- configuration (config) ----
+// Nesting of "include" lines in configuration files; a file that includes
+// itself, directly or through others, would otherwise recurse without end.
+inline constexpr int kMaxConfigIncludeDepth = 16;
+
 // ---- image output (frontend/image) ----
 // Largest pixel block one output image may hold (any depth). Resampling to
 // the fax width can multiply a thin page's height by 1728; beyond this the
