@@ -1,0 +1,52 @@
+// RowPredictor: undoes PNG (Predictor >= 10) and TIFF (Predictor 2) row
+// prediction on the output of a decoder (its owner), which it reads through
+// the owner's raw output (readRawSome).
+//
+// With PNG prediction each row starts with a tag byte that selects the
+// method (0 none, 1 Sub, 2 Up, 3 Average, 4 Paeth, others none), whatever
+// Predictor value 10..15 the dictionary names. Predictor 2 adds each sample
+// to the sample one pixel to its left, modulo 2^bits. Other values (0, 3..9,
+// negative) deliver the rows unchanged. A row cut short by the end of the
+// data is completed with the previous row's bytes.
+//
+// Parameters are checked by isValid(): positive width, components and bits
+// whose products fit in 31 bits, and a row no longer than
+// limits::kMaxPredictorRowBytes. The owner drops an invalid predictor.
+#pragma once
+
+#include <cstdint>
+
+#include "pdf/object/checked_allocator.h"
+
+class PdfStream;
+
+class RowPredictor {
+public:
+  // owner is borrowed (it owns this predictor).
+  RowPredictor(PdfStream* owner, int32_t predictor, int32_t width, int32_t components, int32_t bits);
+
+  bool isValid() const { return valid_; }
+  // Back to the first row: previous row all zero, nothing buffered.
+  void restart();
+  int nextByte() { return pos_ < bytesPerRow_ || fetchRow() ? row_[pos_++] : -1; }
+  int peekByte() { return pos_ < bytesPerRow_ || fetchRow() ? row_[pos_] : -1; }
+  int32_t readSome(uint8_t* buf, int32_t n);
+
+private:
+  bool fetchRow();
+  void undoTiffPrediction();
+
+  PdfStream* owner_;
+  int32_t predictor_;
+  int32_t width_;
+  int32_t components_;
+  int32_t bits_;
+  int32_t samplesPerRow_ = 0;
+  int32_t bytesPerPixel_ = 0;
+  int32_t bytesPerRow_ = 0;  // includes bytesPerPixel_ leading zero bytes
+  int32_t pos_ = 0;
+  bool valid_ = false;
+  CheckedVector<uint8_t> row_;   // the row being delivered
+  CheckedVector<uint8_t> prev_;  // the row before it
+  CheckedVector<uint8_t> raw_;   // tag byte + raw row as read
+};
