@@ -63,18 +63,6 @@ inline constexpr int32_t kMaxSaveDepth = 2000;
 // itself, directly or through others, would otherwise recurse without end.
 inline constexpr int kMaxConfigIncludeDepth = 16;
 
-// ---- PDF objects, parser and filters (pdf/object, pdf/parser, filters) ----
-// Arrays and dictionaries nested deeper than this are skipped whole and read
-// as one Error object: the parser spends a stack frame per level.
-inline constexpr int32_t kMaxObjectNesting = 256;
-// Bytes a stream object runs on past its "Length" when no "endstream" is
-// found there (bounded by the end of the file), so a too-short Length still
-// yields the data.
-inline constexpr int32_t kStreamLengthRunOn = 500000;
-// Longest row (bytes) a PNG/TIFF row predictor accepts; a predictor with
-// longer rows is dropped and the data passes unpredicted.
-inline constexpr int32_t kMaxPredictorRowBytes = int32_t{1} << 26;
-
 // ---- image output (frontend/image) ----
 // Largest pixel block one output image may hold (any depth). Resampling to
 // the fax width can multiply a thin page's height by 1728; beyond this the
