@@ -1,0 +1,50 @@
+#include "frontend/image/image_format.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "frontend/image/image_encoders.h"
+
+std::optional<ImageFormat> imageFormatForPath(const char* path) {
+  if (!path) return std::nullopt;
+  const char* name = std::strrchr(path, '/');
+  name = name ? name + 1 : path;
+  const char* dot = std::strrchr(name, '.');
+  if (!dot) return std::nullopt;
+  static const struct {
+    const char* ext;
+    ImageFormat format;
+  } kExtensions[] = {
+      {".tif", ImageFormat::Tiff}, {".tiff", ImageFormat::Tiff}, {".jpg", ImageFormat::Jpeg},
+      {".jpeg", ImageFormat::Jpeg}, {".gif", ImageFormat::Gif},  {".bmp", ImageFormat::Bmp},
+      {".png", ImageFormat::Png},   {".tga", ImageFormat::Tga},  {".pcx", ImageFormat::Pcx},
+      {".pnm", ImageFormat::Pnm},
+  };
+  for (const auto& e : kExtensions) {
+    if (strcasecmp(dot, e.ext) == 0) return e.format;
+  }
+  return std::nullopt;
+}
+
+bool saveImage(const KitImage& image, const char* path, ImageFormat format) {
+  if (!image.isValid() || !path) return false;
+  // Read access too: the TIFF writer reads back what it wrote.
+  FILE* file = std::fopen(path, "w+b");
+  if (!file) return false;
+  bool ok = false;
+  switch (format) {
+    case ImageFormat::Bmp: ok = encodeBmp(image, file); break;
+    case ImageFormat::Gif: ok = encodeGif(image, file); break;
+    case ImageFormat::Jpeg: ok = encodeJpeg(image, file); break;
+    case ImageFormat::Png: ok = encodePng(image, file); break;
+    case ImageFormat::Tga: ok = encodeTga(image, file); break;
+    case ImageFormat::Pcx: ok = encodePcx(image, file); break;
+    case ImageFormat::Pnm: ok = encodePnm(image, file); break;
+    case ImageFormat::Tiff: ok = encodeTiff(image, file); break;
+  }
+  if (std::fclose(file) != 0) ok = false;
+  if (!ok) std::remove(path);
+  return ok;
+}

@@ -1,0 +1,31 @@
+// The file formats of the image-encoding kit, the choice of format from an
+// output path, and saving a KitImage in one of them.
+//
+// What each encoder writes (rows top to bottom of the page unless the
+// format is bottom-up by nature):
+//   BMP   1, 8 (palette) or 24 bits, uncompressed, resolution in pixels per metre
+//   GIF   GIF87a, palette of 2 or 256 entries; 24-bit images are refused
+//   JPEG  JFIF, one gray component for 1-bit and gray images, else three;
+//         quality from the image, DPI in the JFIF density
+//   PNG   gray (1 or 8 bits), palette (8 bits) or RGB; DPI in pHYs
+//   TGA   run-length coded gray, color-mapped or true color (1-bit as gray)
+//   PCX   version 5, run-length coded; 1 or 8 bits in one plane, 24 bits in
+//         three; DPI in the header
+//   PNM   P4 for 1 bit, P5 for gray, P6 for color
+//   TIFF  see tiff_writer.h; compression from the image
+// A failed save removes the partly written file and returns false.
+#pragma once
+
+#include <optional>
+
+#include "frontend/image/kit_image.h"
+
+enum class ImageFormat { Bmp, Gif, Jpeg, Png, Tga, Pcx, Pnm, Tiff };
+
+// The format chosen by the extension of the file-name part of path (".tif",
+// ".tiff", ".jpg", ".jpeg", ".gif", ".bmp", ".png", ".tga", ".pcx", ".pnm",
+// compared ignoring case); nothing for any other or no extension.
+std::optional<ImageFormat> imageFormatForPath(const char* path);
+
+// Writes the whole image to path (created or truncated) in format.
+bool saveImage(const KitImage& image, const char* path, ImageFormat format);

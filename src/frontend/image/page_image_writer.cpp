@@ -1,0 +1,163 @@
+#include "frontend/image/page_image_writer.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "config/process_options.h"
+#include "frontend/image/depth_reduction.h"
+#include "frontend/image/gray_threshold.h"
+#include "frontend/image/image_format.h"
+#include "frontend/image/multipage_tiff.h"
+#include "frontend/image/resample.h"
+#include "frontend/image/trim.h"
+#include "raster/raster_bitmap.h"
+
+namespace {
+
+constexpr int kFaxXDpi = 204;
+constexpr int kFaxNormalYDpi = 98;
+constexpr int kFaxFineYDpi = 196;
+constexpr int kMinJpegQuality = 10;
+constexpr int kMaxJpegQuality = 100;
+
+bool isFaxCode(int32_t compression) {
+  return compression >= kFaxGroup3Normal && compression <= kFaxGroup4Fine;
+}
+
+int depthOfMode(RasterColorMode mode) {
+  switch (mode) {
+    case RasterColorMode::Mono1: return 1;
+    case RasterColorMode::Mono8: return 8;
+    default: return 24;
+  }
+}
+
+// Fax shape: 1728 pixels wide, height scaled alike (truncated), 204 DPI
+// across and 98 or 196 down, 1 bit.
+bool shapeForFax(KitImage& image, int32_t compression, bool dither) {
+  double scaled = static_cast<double>(image.height()) * kFaxWidth / image.width();
+  // A page far wider than high would round to no rows at all.
+  auto height = static_cast<int32_t>(std::clamp(scaled, 1.0, 2147483647.0));
+  if (!resampleNearest(image, kFaxWidth, height)) return false;
+  bool fine = compression == kFaxGroup3Fine || compression == kFaxGroup4Fine;
+  image.setXDpi(kFaxXDpi);
+  image.setYDpi(fine ? kFaxFineYDpi : kFaxNormalYDpi);
+  return image.bitsPerPixel() == 1 || reduceBitDepth(image, 1, dither);
+}
+
+bool writeTiffBranch(KitImage& image, const char* path, FILE* multipageFile,
+                     MultipageTiff& multipageImage, int32_t bitsPerPixel, int32_t compression,
+                     const ImageOutputSettings& settings) {
+  const bool dither = settings.dither != 0;
+  if (isFaxCode(compression) && !shapeForFax(image, compression, dither)) return false;
+  if (settings.forceBlackWhiteTiff && image.bitsPerPixel() != 1 &&
+      !reduceBitDepth(image, 1, dither)) {
+    return false;
+  }
+  if ((compression == 3 || compression == 4) && bitsPerPixel > 1 && image.bitsPerPixel() != 1) {
+    int level = settings.threshold != 0 ? settings.threshold : optimalThreshold(image);
+    if (level > 0 && !applyGrayThreshold(image, level)) return false;
+    if (image.bitsPerPixel() != 1 && !reduceBitDepth(image, 1, dither)) return false;
+  }
+  if (settings.forceXDpi > 0 && settings.forceYDpi > 0) {
+    image.setXDpi(settings.forceXDpi);
+    image.setYDpi(settings.forceYDpi);
+  }
+  image.setTiffCompression(tiffCompressionTag(compression));
+  if (multipageFile) return multipageImage.appendPage(multipageFile, image);
+  return saveImage(image, path, ImageFormat::Tiff);
+}
+
+bool convertAndSave(KitImage& image, const char* path, FILE* multipageFile,
+                    MultipageTiff& multipageImage, int32_t bitsPerPixel, int32_t compression,
+                    int32_t jpegQuality, bool trim, const ImageOutputSettings& settings) {
+  if (trim && !trimWhiteMargins(image)) return false;
+  std::optional<ImageFormat> format = imageFormatForPath(path);
+  if (!format) return false;
+  switch (*format) {
+    case ImageFormat::Tiff:
+      return writeTiffBranch(image, path, multipageFile, multipageImage, bitsPerPixel, compression,
+                             settings);
+    case ImageFormat::Jpeg:
+      if (jpegQuality >= kMinJpegQuality && jpegQuality <= kMaxJpegQuality) {
+        image.setJpegQuality(jpegQuality);
+      }
+      break;
+    case ImageFormat::Gif:
+      if (image.bitsPerPixel() > 8 && !reduceBitDepth(image, 8, settings.dither != 0)) return false;
+      break;
+    default: break;
+  }
+  return saveImage(image, path, *format);
+}
+
+}  // namespace
+
+ImageOutputSettings processImageOutputSettings() {
+  ImageOutputSettings s;
+  s.dither = gProcessOptions.dither;
+  s.forceBlackWhiteTiff = gProcessOptions.forceBlackWhiteTiff;
+  s.listFiles = gProcessOptions.listFiles;
+  s.threshold = gProcessOptions.threshold;
+  s.forceXDpi = gProcessOptions.forceXDpi;
+  s.forceYDpi = gProcessOptions.forceYDpi;
+  return s;
+}
+
+int tiffCompressionTag(int32_t compression) {
+  switch (compression) {
+    case 1: case 2: case 3: case 4: case 5: case 7: case 32773: return compression;
+    case kFaxGroup3Normal: case kFaxGroup3Fine: return 3;
+    case kFaxGroup4Normal: case kFaxGroup4Fine: return 4;
+    default: return 32773;
+  }
+}
+
+bool writeKitPage(KitImage& image, int32_t pageNumber, const char* path, FILE* multipageFile,
+                  MultipageTiff& multipageImage, int32_t xDpi, int32_t yDpi, int32_t bitsPerPixel,
+                  int32_t compression, int32_t jpegQuality, bool trim,
+                  const ImageOutputSettings& settings) {
+  if (!image.isValid() || !path) return false;
+  if (settings.forceXDpi > 0 && settings.forceYDpi > 0) {
+    image.setXDpi(settings.forceXDpi);
+    image.setYDpi(settings.forceYDpi);
+  } else {
+    image.setXDpi(xDpi);
+    image.setYDpi(yDpi);
+  }
+  bool ok = convertAndSave(image, path, multipageFile, multipageImage, bitsPerPixel, compression,
+                           jpegQuality, trim, settings);
+  if (settings.listFiles) {
+    std::printf("Page %d is: %s\n", pageNumber, path);
+    std::fflush(nullptr);
+  }
+  return ok;
+}
+
+bool writePageImage(int32_t pageNumber, const RasterBitmap& bitmap, const char* path,
+                    FILE* multipageFile, MultipageTiff& multipageImage, int32_t xDpi, int32_t yDpi,
+                    int32_t bitsPerPixel, int32_t compression, int32_t jpegQuality, bool trim,
+                    const ImageOutputSettings& settings) {
+  if (depthOfMode(bitmap.mode()) != bitsPerPixel) return false;
+  KitImage image;
+  if (!image.createFromRows(bitmap.data(), bitmap.width(), bitmap.height(), bitsPerPixel,
+                            bitmap.rowSize())) {
+    return false;
+  }
+  if (bitmap.mode() == RasterColorMode::Rgb8) {
+    // The kit keeps 24-bit pixels as blue, green, red.
+    for (int32_t y = 0; y < image.height(); ++y) {
+      uint8_t* p = image.row(y);
+      for (int32_t x = 0; x < image.width(); ++x, p += 3) std::swap(p[0], p[2]);
+    }
+  }
+  return writeKitPage(image, pageNumber, path, multipageFile, multipageImage, xDpi, yDpi,
+                      bitsPerPixel, compression, jpegQuality, trim, settings);
+}
+
+bool writePageImage(int32_t pageNumber, const RasterBitmap& bitmap, const char* path,
+                    FILE* multipageFile, MultipageTiff& multipageImage, int32_t xDpi, int32_t yDpi,
+                    int32_t bitsPerPixel, int32_t compression, int32_t jpegQuality, bool trim) {
+  return writePageImage(pageNumber, bitmap, path, multipageFile, multipageImage, xDpi, yDpi,
+                        bitsPerPixel, compression, jpegQuality, trim, processImageOutputSettings());
+}
