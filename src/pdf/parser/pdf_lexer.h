@@ -23,9 +23,8 @@
 #include <memory>
 
 #include "pdf/object/pdf_object.h"
+#include "pdf/object/pdf_stream.h"
 
-class PdfArray;
-class PdfStream;
 
 // 0x00, TAB, LF, FF, CR and space; false for values outside 0..255.
 bool isPdfWhitespace(int c);

@@ -1,0 +1,121 @@
+#include "filters/file_source.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <utility>
+
+FileSource::FileSource(FILE* file, int64_t start, bool limited, int64_t length, PdfObject dict)
+    : ByteSource(std::move(dict)),
+      file_(file),
+      fd_(file ? fileno(file) : -1),
+      start_(start),
+      limited_(limited),
+      length_(length),
+      bufOffset_(start) {}
+
+FileSource::~FileSource() = default;
+
+void FileSource::restart() {
+  bufOffset_ = start_;
+  bufPos_ = bufEnd_ = 0;
+  atEnd_ = false;
+}
+
+int64_t FileSource::remainingFrom(int64_t pos) const {
+  if (!limited_) return INT64_MAX;
+  int64_t end = start_ + (length_ > 0 ? length_ : 0);
+  return end > pos ? end - pos : 0;
+}
+
+int64_t FileSource::readAt(int64_t pos, uint8_t* dst, int64_t n) {
+  if (pos < 0 || n <= 0 || !file_) return 0;
+  int64_t done = 0;
+  if (fd_ >= 0) {
+    while (done < n) {
+      ssize_t got = pread(fd_, dst + done, static_cast<size_t>(n - done), static_cast<off_t>(pos + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += got;
+    }
+    return done;
+  }
+  // A FILE without a descriptor (a memory stream): seek, read, and put the
+  // shared position back.
+  off_t saved = ftello(file_);
+  if (fseeko(file_, static_cast<off_t>(pos), SEEK_SET) == 0)
+    done = static_cast<int64_t>(fread(dst, 1, static_cast<size_t>(n), file_));
+  if (saved >= 0) fseeko(file_, saved, SEEK_SET);
+  return done;
+}
+
+bool FileSource::refill() {
+  if (atEnd_) return false;
+  bufOffset_ += bufEnd_;
+  bufPos_ = bufEnd_ = 0;
+  int64_t want = remainingFrom(bufOffset_);
+  if (want > kBufferSize) want = kBufferSize;
+  if (want <= 0) return false;
+  int64_t got = readAt(bufOffset_, buf_, want);
+  if (got < want) atEnd_ = true;
+  bufEnd_ = static_cast<int32_t>(got);
+  return got > 0;
+}
+
+int32_t FileSource::readSome(uint8_t* buf, int32_t n) {
+  if (n <= 0) return 0;
+  if (bufPos_ == bufEnd_) {
+    if (n >= kBufferSize && !atEnd_) {
+      // Large reads go straight into the caller's buffer.
+      bufOffset_ += bufEnd_;
+      bufPos_ = bufEnd_ = 0;
+      int64_t want = remainingFrom(bufOffset_);
+      if (want > n) want = n;
+      if (want <= 0) return 0;
+      int64_t got = readAt(bufOffset_, buf, want);
+      if (got < want) atEnd_ = true;
+      bufOffset_ += got;
+      return static_cast<int32_t>(got);
+    }
+    if (!refill()) return 0;
+  }
+  int32_t k = bufEnd_ - bufPos_;
+  if (k > n) k = n;
+  std::memcpy(buf, buf_ + bufPos_, static_cast<size_t>(k));
+  bufPos_ += k;
+  return k;
+}
+
+void FileSource::seek(int64_t pos, bool fromEnd) {
+  if (fromEnd) {
+    int64_t size = 0;
+    struct stat st;
+    if (fd_ >= 0 && fstat(fd_, &st) == 0) {
+      size = st.st_size;
+    } else if (file_) {
+      off_t saved = ftello(file_);
+      if (fseeko(file_, 0, SEEK_END) == 0) size = ftello(file_);
+      if (saved >= 0) fseeko(file_, saved, SEEK_SET);
+    }
+    if (pos > size) pos = size;
+    bufOffset_ = size - pos;
+  } else {
+    bufOffset_ = pos;
+  }
+  bufPos_ = bufEnd_ = 0;
+  atEnd_ = false;
+}
+
+void FileSource::shiftStart(int64_t delta) {
+  start_ += delta;
+  bufOffset_ = start_;
+  bufPos_ = bufEnd_ = 0;
+  atEnd_ = false;
+}
+
+std::unique_ptr<ByteSource> FileSource::subStream(int64_t start, bool limited, int64_t length, PdfObject dict) {
+  return std::make_unique<FileSource>(file_, start, limited, length, std::move(dict));
+}

@@ -1,0 +1,141 @@
+#include "filters/row_predictor.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "pdf/object/pdf_stream.h"
+#include "util/limits.h"
+
+RowPredictor::RowPredictor(PdfStream* owner, int32_t predictor, int32_t width, int32_t components, int32_t bits)
+    : owner_(owner), predictor_(predictor), width_(width), components_(components), bits_(bits) {
+  if (width <= 0 || components <= 0 || bits <= 0) return;
+  if (components >= INT32_MAX / bits) return;
+  if (width >= INT32_MAX / components / bits) return;
+  samplesPerRow_ = width * components;
+  int64_t bytesPerPixel = (static_cast<int64_t>(components) * bits + 7) / 8;
+  int64_t bytesPerRow = (static_cast<int64_t>(samplesPerRow_) * bits + 7) / 8 + bytesPerPixel;
+  if (bytesPerPixel <= 0 || bytesPerRow <= 0 || bytesPerRow > limits::kMaxPredictorRowBytes) return;
+  bytesPerPixel_ = static_cast<int32_t>(bytesPerPixel);
+  bytesPerRow_ = static_cast<int32_t>(bytesPerRow);
+  row_.resize(static_cast<size_t>(bytesPerRow_));
+  prev_.resize(static_cast<size_t>(bytesPerRow_));
+  raw_.resize(static_cast<size_t>(bytesPerRow_ - bytesPerPixel_ + 1));
+  valid_ = true;
+  restart();
+}
+
+void RowPredictor::restart() {
+  if (!valid_) return;
+  std::memset(row_.data(), 0, row_.size());
+  std::memset(prev_.data(), 0, prev_.size());
+  pos_ = bytesPerRow_;
+}
+
+int32_t RowPredictor::readSome(uint8_t* buf, int32_t n) {
+  int32_t done = 0;
+  while (done < n) {
+    if (pos_ >= bytesPerRow_ && !fetchRow()) break;
+    int32_t k = bytesPerRow_ - pos_;
+    if (k > n - done) k = n - done;
+    std::memcpy(buf + done, row_.data() + pos_, static_cast<size_t>(k));
+    pos_ += k;
+    done += k;
+  }
+  return done;
+}
+
+bool RowPredictor::fetchRow() {
+  const int32_t bpp = bytesPerPixel_;
+  const int32_t rowLen = bytesPerRow_ - bpp;
+  const bool png = predictor_ >= 10;
+  int32_t got = owner_->readRawBytes(raw_.data(), rowLen + (png ? 1 : 0));
+  int32_t method = predictor_;
+  const uint8_t* src = raw_.data();
+  if (png) {
+    if (got < 2) return false;  // no tag, or a tag and no data: no row
+    method = raw_[0] + 10;      // the tag decides, whatever Predictor 10..15 says
+    ++src;
+    --got;
+  } else if (got < 1) {
+    return false;
+  }
+
+  // The row just delivered becomes the previous row.
+  std::swap(row_, prev_);
+  uint8_t* cur = row_.data();
+  const uint8_t* up = prev_.data();
+  const int32_t end = bpp + got;
+  switch (method) {
+    case 11:  // Sub
+      for (int32_t i = bpp; i < end; ++i) cur[i] = static_cast<uint8_t>(cur[i - bpp] + src[i - bpp]);
+      break;
+    case 12:  // Up
+      for (int32_t i = bpp; i < end; ++i) cur[i] = static_cast<uint8_t>(up[i] + src[i - bpp]);
+      break;
+    case 13:  // Average
+      for (int32_t i = bpp; i < end; ++i)
+        cur[i] = static_cast<uint8_t>(((cur[i - bpp] + up[i]) >> 1) + src[i - bpp]);
+      break;
+    case 14:  // Paeth
+      for (int32_t i = bpp; i < end; ++i) {
+        int left = cur[i - bpp], above = up[i], upLeft = up[i - bpp];
+        int pa = std::abs(above - upLeft);
+        int pb = std::abs(left - upLeft);
+        int pc = std::abs(left + above - 2 * upLeft);
+        int pred = (pa <= pb && pa <= pc) ? left : (pb <= pc ? above : upLeft);
+        cur[i] = static_cast<uint8_t>(pred + src[i - bpp]);
+      }
+      break;
+    default:
+      std::memcpy(cur + bpp, src, static_cast<size_t>(got));
+      break;
+  }
+  // A short last row keeps the previous row's remaining bytes.
+  if (end < bytesPerRow_) std::memcpy(cur + end, up + end, static_cast<size_t>(bytesPerRow_ - end));
+  if (predictor_ == 2) undoTiffPrediction();
+  pos_ = bpp;
+  return true;
+}
+
+namespace {
+
+uint32_t getSample(const uint8_t* p, int64_t bitPos, int32_t bits) {
+  uint32_t v = 0;
+  for (int32_t b = 0; b < bits; ++b, ++bitPos)
+    v = (v << 1) | ((p[bitPos >> 3] >> (7 - (bitPos & 7))) & 1u);
+  return v;
+}
+
+void putSample(uint8_t* p, int64_t bitPos, int32_t bits, uint32_t v) {
+  for (int32_t b = bits - 1; b >= 0; --b, ++bitPos) {
+    uint8_t mask = static_cast<uint8_t>(0x80u >> (bitPos & 7));
+    if ((v >> b) & 1u)
+      p[bitPos >> 3] |= mask;
+    else
+      p[bitPos >> 3] &= static_cast<uint8_t>(~mask);
+  }
+}
+
+}  // namespace
+
+// TIFF predictor 2: each sample adds the sample one pixel to its left, modulo
+// 2^bits; the padding bits at the end of the row stay as they are. Depths
+// above 32 bits are left unchanged.
+void RowPredictor::undoTiffPrediction() {
+  uint8_t* data = row_.data() + bytesPerPixel_;
+  if (bits_ == 8) {
+    const int32_t n = bytesPerRow_ - bytesPerPixel_;
+    for (int32_t i = components_; i < n; ++i)
+      data[i] = static_cast<uint8_t>(data[i] + data[i - components_]);
+    return;
+  }
+  if (bits_ > 32) return;
+  const uint32_t mask = bits_ == 32 ? 0xFFFFFFFFu : (1u << bits_) - 1;
+  for (int64_t s = components_; s < samplesPerRow_; ++s) {
+    uint32_t left = getSample(data, (s - components_) * bits_, bits_);
+    uint32_t v = getSample(data, s * bits_, bits_);
+    putSample(data, s * bits_, bits_, (v + left) & mask);
+  }
+}
