@@ -21,6 +21,22 @@ inline constexpr int32_t kStreamLengthRunOn = 500000;
 // longer rows is dropped and the data passes unpredicted.
 inline constexpr int32_t kMaxPredictorRowBytes = int32_t{1} << 26;
 
+// ---- cross-reference table and document (pdf/xref, pdf/document) ----
+// Object numbers a cross-reference table may hold (ISO 32000-1 annex C caps
+// indirect objects at 8,388,607). Sections that name higher numbers are
+// unreadable (the file is rebuilt); higher numbers met in a rebuild are
+// ignored. Slots are only allocated as entries are read.
+inline constexpr int32_t kMaxXrefObjects = 8388608;
+// Fetches running inside a fetch (a stream "Length", an object stream):
+// beyond this the inner fetch yields Null, so self-referring objects end.
+inline constexpr int32_t kMaxNestedFetches = 32;
+// Page-tree levels below the root; deeper subtrees are skipped (the walk
+// spends a stack frame and a PageAttributes per level).
+inline constexpr int32_t kMaxPageTreeDepth = 256;
+// Pages reserved up front from a "Count"; more are added as they are found,
+// so a negative or absurd "Count" only changes the reservation.
+inline constexpr int32_t kMaxReservedPages = 65536;
+
 // ---- rasterizer (raster) ----
 // A cubic Bezier is flattened on a grid of this many parameter steps, so one
 // curve never yields more lines than this, whatever its size or NaNs.
@@ -57,6 +73,10 @@ inline constexpr int32_t kMaxColorSpaceNesting = 8;
 // Graphics states saved by "q" at once: each holds a full copy of the state.
 // Further "q" are counted and their "Q" ignored, keeping the pairs balanced.
 inline constexpr int32_t kMaxSaveDepth = 2000;
+// Content streams run inside one another (forms, patterns, Type 3 glyph
+// procedures); each level holds a parser and several stack frames, and a
+// glyph or pattern may draw itself.
+inline constexpr int32_t kMaxContentNesting = 64;
 
 // ---- configuration (config) ----
 // Nesting of "include" lines in configuration files; a file that includes

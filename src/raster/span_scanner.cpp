@@ -1,0 +1,171 @@
+#include "raster/span_scanner.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "raster/coverage_buffer.h"
+
+namespace {
+
+// Clamps v into [lo, hi]; NaN gives lo.
+inline double clampInto(double v, double lo, double hi) {
+  if (!(v >= lo)) return lo;
+  return v > hi ? hi : v;
+}
+
+}  // namespace
+
+SpanScanner::SpanScanner(const EdgeList* edges, bool evenOdd) : edges_(edges), evenOdd_(evenOdd) {
+  crossings_.reserve(16);
+  const int n = edges->size();
+  if (n > 0) {
+    double xLo = (*edges)[0].x0, xHi = xLo, yHi = (*edges)[0].lowerY();
+    for (const EdgeSegment& s : edges->segments()) {
+      xLo = std::min(xLo, std::min(s.x0, s.x1));
+      xHi = std::max(xHi, std::max(s.x0, s.x1));
+      yHi = std::max(yHi, s.lowerY());
+    }
+    xMin_ = static_cast<int>(std::floor(xLo));
+    xMax_ = static_cast<int>(std::floor(xHi));
+    yMin_ = static_cast<int>(std::floor((*edges)[0].upperY()));
+    yMax_ = static_cast<int>(std::floor(yHi));
+  }
+  row_ = yMin_ - 1;
+}
+
+void SpanScanner::coverageBox(int* x0, int* y0, int* x1, int* y1) const {
+  *x0 = xMin_ / 4;
+  *y0 = yMin_ / 4;
+  *x1 = xMax_ / 4;
+  *y1 = yMax_ / 4;
+}
+
+void SpanScanner::buildCrossings(int y) {
+  const std::vector<EdgeSegment>& segs = edges_->segments();
+  const int n = static_cast<int>(segs.size());
+  int i = y < row_ ? 0 : firstSegment_;
+  const double yd = y;
+  while (i < n && segs[i].y0 < yd && segs[i].y1 < yd) ++i;
+  firstSegment_ = i;
+
+  crossings_.clear();
+  for (; i < n; ++i) {
+    const EdgeSegment& s = segs[i];
+    const double yA = s.upperY();
+    const double yB = s.lowerY();
+    if (yA >= yd + 1) break;
+    if (yB < yd) continue;
+    double xa, xb;
+    if (s.flags & kEdgeHorizontal) {
+      xa = std::min(s.x0, s.x1);
+      xb = std::max(s.x0, s.x1);
+    } else if (s.flags & kEdgeVertical) {
+      xa = xb = s.x0;
+    } else {
+      const double lo = std::min(s.x0, s.x1), hi = std::max(s.x0, s.x1);
+      xa = clampInto(s.x0 + (yd - s.y0) * s.dxdy, lo, hi);
+      xb = clampInto(s.x0 + (yd + 1 - s.y0) * s.dxdy, lo, hi);
+      if (xa > xb) std::swap(xa, xb);
+    }
+    int count = 0;
+    if (!(yd < yA || yd >= yB || (s.flags & kEdgeHorizontal))) {
+      count = (evenOdd_ || (s.flags & kEdgeFlipped)) ? 1 : -1;
+    }
+    crossings_.push_back(
+        {static_cast<int>(std::floor(xa)), static_cast<int>(std::floor(xb)), count});
+  }
+  if (crossings_.size() > 1) {
+    std::sort(crossings_.begin(), crossings_.end(),
+              [](const Crossing& a, const Crossing& b) { return a.x0 < b.x0; });
+  }
+  row_ = y;
+  cursor_ = 0;
+  windSum_ = 0;
+}
+
+bool SpanScanner::takeSpan(int* x0, int* x1) {
+  const int n = static_cast<int>(crossings_.size());
+  if (cursor_ >= n) return false;
+  const Crossing& c = crossings_[cursor_++];
+  int start = c.x0, end = c.x1;
+  windSum_ += c.count;
+  while (cursor_ < n && (crossings_[cursor_].x0 <= end || inside())) {
+    const Crossing& d = crossings_[cursor_++];
+    end = std::max(end, d.x1);
+    windSum_ += d.count;
+  }
+  *x0 = start;
+  *x1 = end;
+  return true;
+}
+
+bool SpanScanner::nextSpan(int y, int* x0, int* x1) {
+  if (y != row_) buildCrossings(y);
+  return takeSpan(x0, x1);
+}
+
+bool SpanScanner::containsPoint(int x, int y) {
+  if (y != row_) buildCrossings(y);
+  int sum = 0;
+  for (const Crossing& c : crossings_) {
+    if (x < c.x0) break;
+    if (x <= c.x1) return true;
+    sum += c.count;
+  }
+  return evenOdd_ ? (sum & 1) != 0 : sum != 0;
+}
+
+bool SpanScanner::containsSpan(int x0, int x1, int y) {
+  if (y != row_) buildCrossings(y);
+  const int n = static_cast<int>(crossings_.size());
+  int i = 0;
+  int sum = 0;
+  for (; i < n && crossings_[i].x1 < x0; ++i) sum += crossings_[i].count;
+  int covered = x0 - 1;
+  while (covered < x1) {
+    if (i >= n) return false;
+    const bool in = evenOdd_ ? (sum & 1) != 0 : sum != 0;
+    if (crossings_[i].x0 > covered + 1 && !in) return false;
+    covered = std::max(covered, crossings_[i].x1);
+    sum += crossings_[i].count;
+    ++i;
+  }
+  return true;
+}
+
+void SpanScanner::renderCoverageRow(CoverageBuffer* buffer, int y, int* xMin, int* xMax) {
+  buffer->clear();
+  const int width = buffer->bitWidth();
+  int lo = width;
+  int hiExclusive = -1;
+  for (int i = 0; i < 4; ++i) {
+    buildCrossings(4 * y + i);
+    int s, e;
+    while (takeSpan(&s, &e)) {
+      if (s < 0) s = 0;
+      if (e > width - 1) e = width - 1;
+      if (s > e) continue;
+      buffer->setBits(i, s, e);
+      lo = std::min(lo, s);
+      hiExclusive = std::max(hiExclusive, e + 1);
+    }
+  }
+  *xMin = lo / 4;
+  *xMax = (hiExclusive - 1) / 4;
+}
+
+void SpanScanner::clipCoverageRow(CoverageBuffer* buffer, int x0, int x1, int y) {
+  const int width = buffer->bitWidth();
+  const int stop = 4 * x1 + 4;
+  for (int i = 0; i < 4; ++i) {
+    buildCrossings(4 * y + i);
+    int cursor = 4 * x0;
+    int s, e;
+    while (cursor < stop && takeSpan(&s, &e)) {
+      if (s > width) s = width;
+      if (cursor < s) buffer->clearBits(i, cursor, s);
+      if (e + 1 > cursor) cursor = e + 1;
+    }
+    if (cursor < stop) buffer->clearBits(i, cursor, stop);
+  }
+}

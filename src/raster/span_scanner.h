@@ -1,0 +1,70 @@
+// Scan conversion of a sorted EdgeList under the even-odd or nonzero rule.
+// For each integer row (a subrow index when the list was scaled by 4) it
+// builds the list of crossings, the pixel columns each edge touches in that
+// row, and walks them as spans. A span always covers the columns an edge
+// touches, even where the winding rule says outside.
+//
+// The scanner reads the edge list without owning it; the list must outlive
+// it and must not change. The crossing list of one row is cached: walking
+// rows top to bottom is linear in segments plus crossings; asking for an
+// earlier row rebuilds from the first segment.
+#pragma once
+
+#include <vector>
+
+#include "raster/edge_list.h"
+
+class CoverageBuffer;
+
+struct Crossing {
+  int x0, x1;  // pixel columns touched in the row, x0 <= x1
+  int count;   // winding contribution: +1, -1 or 0
+};
+
+class SpanScanner {
+ public:
+  SpanScanner(const EdgeList* edges, bool evenOdd);
+  SpanScanner(const SpanScanner&) = default;
+  SpanScanner& operator=(const SpanScanner&) = default;
+
+  // Integer bounding box of the edges; empty (xMin > xMax) for no edges.
+  int xMin() const { return xMin_; }
+  int yMin() const { return yMin_; }
+  int xMax() const { return xMax_; }
+  int yMax() const { return yMax_; }
+  // The box divided by 4 (truncating), for a list scaled for coverage.
+  void coverageBox(int* x0, int* y0, int* x1, int* y1) const;
+
+  // Next span [*x0, *x1] (inclusive) of row y, or false when the row has no
+  // further span. Asking for a new row restarts at its first span.
+  bool nextSpan(int y, int* x0, int* x1);
+  bool containsPoint(int x, int y);
+  // True when every pixel x0..x1 of row y is inside (or on an edge).
+  bool containsSpan(int x0, int x1, int y);
+
+  // Clears the buffer and renders pixel row y into its 4 subrows. The list
+  // must have been scaled by 4. Returns the covered page columns in
+  // *xMin..*xMax (xMin > xMax when the row is empty).
+  void renderCoverageRow(CoverageBuffer* buffer, int y, int* xMin, int* xMax);
+  // Clears the coverage bits of page columns x0..x1 in row y that lie outside
+  // this scanner's shape (the list must have been scaled by 4).
+  void clipCoverageRow(CoverageBuffer* buffer, int x0, int x1, int y);
+
+  const EdgeList* edges() const { return edges_; }
+  bool evenOdd() const { return evenOdd_; }
+
+ private:
+  void buildCrossings(int y);
+  bool inside() const { return evenOdd_ ? (windSum_ & 1) != 0 : windSum_ != 0; }
+  // Merged span at the cursor (as nextSpan), without the row check.
+  bool takeSpan(int* x0, int* x1);
+
+  const EdgeList* edges_;
+  bool evenOdd_;
+  int xMin_ = 1, yMin_ = 1, xMax_ = 0, yMax_ = 0;
+  int row_;
+  int firstSegment_ = 0;
+  std::vector<Crossing> crossings_;
+  int cursor_ = 0;
+  int windSum_ = 0;
+};
