@@ -78,6 +78,27 @@ bool isCcitt(int compression) {
 
 enum class Storage { Bilevel, Gray, Palette, Rgb };
 
+// Compressions libtiff can write (it also knows decode-only ones such as
+// old-style JPEG and ThunderScan).
+bool isWritable(int compression) {
+  switch (compression) {
+    case COMPRESSION_NONE: case COMPRESSION_CCITTRLE: case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4: case COMPRESSION_LZW: case COMPRESSION_JPEG:
+    case COMPRESSION_ADOBE_DEFLATE: case COMPRESSION_PACKBITS:
+      return TIFFIsCODECConfigured(static_cast<uint16_t>(compression)) != 0;
+    default:
+      return false;
+  }
+}
+
+// Drops the tags set for a page that failed, so that neither the next page
+// nor closing the file writes them as a directory.
+bool abandonPage(TIFF* tif) {
+  TIFFFreeDirectory(tif);
+  TIFFCreateDirectory(tif);
+  return false;
+}
+
 }  // namespace
 
 TIFF* openTiffOnFile(FILE* file, const char* mode) {
@@ -97,10 +118,7 @@ TIFF* openTiffOnFile(FILE* file, const char* mode) {
 bool writeTiffPage(TIFF* tif, const KitImage& image, const TiffPageLabel* label) {
   if (!tif || !image.isValid()) return false;
   const int compression = image.tiffCompression();
-  if (compression <= 0 || compression > 0xffff ||
-      !TIFFIsCODECConfigured(static_cast<uint16_t>(compression))) {
-    return false;
-  }
+  if (!isWritable(compression)) return false;
   const int bpp = image.bitsPerPixel();
   const bool jpeg = compression == COMPRESSION_JPEG;
   Storage storage;
@@ -124,10 +142,7 @@ bool writeTiffPage(TIFF* tif, const KitImage& image, const TiffPageLabel* label)
             TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
             TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
             TIFFSetField(tif, TIFFTAG_COMPRESSION, static_cast<uint16_t>(compression));
-  if (!ok) {
-    TIFFCreateDirectory(tif);
-    return false;
-  }
+  if (!ok) return abandonPage(tif);
 
   uint16_t photometric;
   switch (storage) {
@@ -170,10 +185,7 @@ bool writeTiffPage(TIFF* tif, const KitImage& image, const TiffPageLabel* label)
   // A fax page is one strip; other codecs take libtiff's default strip size.
   uint32_t rowsPerStrip = isCcitt(compression) ? static_cast<uint32_t>(h) : TIFFDefaultStripSize(tif, 0);
   ok = ok && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
-  if (!ok) {
-    TIFFCreateDirectory(tif);  // drop the half-set tags so the next page starts clean
-    return false;
-  }
+  if (!ok) return abandonPage(tif);
 
   // libtiff may change the row it is given (predictor), so rows go through
   // a scratch buffer.
@@ -194,7 +206,8 @@ bool writeTiffPage(TIFF* tif, const KitImage& image, const TiffPageLabel* label)
     }
     ok = TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), 0) == 1;
   }
-  return TIFFWriteDirectory(tif) && ok;
+  if (!ok) return abandonPage(tif);
+  return TIFFWriteDirectory(tif) != 0;
 }
 
 bool encodeTiff(const KitImage& image, FILE* file) {

@@ -7,7 +7,8 @@
 // mode; LZW on 8 or more bits per sample gets predictor 2; JPEG gets the
 // image's quality. The CCITT codes (2, 3, 4) store a deeper image as its
 // nearest black and white; JPEG stores a 1-bit image as 8-bit gray.
-// A compression libtiff cannot write makes the page fail.
+// A compression libtiff cannot write (old-style JPEG, ThunderScan, ...)
+// makes the page fail before anything is written.
 #pragma once
 
 #include <cstdio>
