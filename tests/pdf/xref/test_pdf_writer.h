@@ -71,6 +71,43 @@ public:
     return line;
   }
 
+  // An object stream (/Type /ObjStm) holding the given (number, text)
+  // objects, uncompressed.
+  TestPdfWriter& objectStream(int num, const std::vector<std::pair<int, std::string>>& objs) {
+    std::string header, body;
+    for (const auto& [objNum, text] : objs) {
+      header += std::to_string(objNum) + " " + std::to_string(body.size()) + " ";
+      body += text + "\n";
+    }
+    return stream(num, header + body,
+                  "/Type /ObjStm /N " + std::to_string(objs.size()) + " /First " +
+                      std::to_string(header.size()));
+  }
+
+  // One row of a cross-reference stream: type, field 2, field 3.
+  struct XrefRow {
+    uint32_t type, field2, field3;
+  };
+  static XrefRow inFile(size_t offset, int gen = 0) { return {1, uint32_t(offset), uint32_t(gen)}; }
+  static XrefRow compressed(int streamNum, int index) { return {2, uint32_t(streamNum), uint32_t(index)}; }
+  static XrefRow freeRow() { return {0, 0, 65535}; }
+  XrefRow inFileRow(int num) const { return inFile(offsetOf(num)); }
+
+  // A cross-reference stream object num (uncompressed, W [1 4 2]) with rows
+  // for numbers first .. first+rows-1; dictExtra adds "/Size", "/Root",
+  // "/Index", "/Prev" ... Returns its offset.
+  size_t xrefStream(int num, const std::vector<XrefRow>& rows, const std::string& dictExtra) {
+    size_t at = data_.size();
+    std::string bin;
+    for (const XrefRow& r : rows) {
+      bin += char(r.type);
+      for (int k = 3; k >= 0; --k) bin += char((r.field2 >> (8 * k)) & 0xff);
+      for (int k = 1; k >= 0; --k) bin += char((r.field3 >> (8 * k)) & 0xff);
+    }
+    stream(num, bin, "/Type /XRef /W [1 4 2] " + dictExtra);
+    return at;
+  }
+
   TestPdfWriter& startxref(size_t pos) {
     data_ += "startxref\n" + std::to_string(pos) + "\n%%EOF\n";
     return *this;

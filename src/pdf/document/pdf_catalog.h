@@ -1,0 +1,74 @@
+// PdfCatalog: the document catalog and its page tree.
+//
+// Walks the page tree from the catalog's "Pages" node once, when it is made,
+// and owns the pages it finds. A node met twice (by reference) is entered
+// only once. A node without "Kids" falls back to its "Parent"'s "Kids", so a
+// catalog whose "Pages" points at a page or an inner node still finds the
+// pages of the level above; that fallback is taken at most once per walk,
+// since it clears the visited marks of the nodes it lists (a later node that
+// would need it counts as empty). Subtrees nested
+// deeper than limits::kMaxPageTreeDepth are skipped.
+//
+// The number of pages is the number found; "Count" only has to be a number
+// (it does not bound the walk, and a negative or huge value is harmless).
+// A catalog that is not a dictionary, a "Pages" that is not one, a node with
+// no usable "Kids", or a page whose "Contents" or "Annots" has the wrong
+// kind makes the catalog not ok.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "pdf/object/object_ref.h"
+#include "pdf/object/pdf_object.h"
+#include "util/byte_string.h"
+
+class PageAttributes;
+class PdfDict;
+class PdfPage;
+class XrefTable;
+
+class PdfCatalog {
+public:
+  // table is borrowed and must outlive the catalog.
+  explicit PdfCatalog(XrefTable* table);
+  ~PdfCatalog();
+  PdfCatalog(const PdfCatalog&) = delete;
+  PdfCatalog& operator=(const PdfCatalog&) = delete;
+
+  bool isValid() const { return ok_; }
+  int32_t pageCount() const { return static_cast<int32_t>(pages_.size()); }
+  // Page n, 1 <= n <= pageCount(); null outside that range.
+  PdfPage* page(int32_t n) const;
+  // The reference page n was reached through, or (-1, -1) when it was a
+  // direct object or n is out of range.
+  ObjectRef pageRef(int32_t n) const;
+
+  const PdfObject& dests() const { return dests_; }
+  const PdfObject& nameTreeDests() const { return nameDests_; }
+  const PdfObject& metadata() const { return metadata_; }
+  const PdfObject& structTreeRoot() const { return structTreeRoot_; }
+  const PdfObject& outlines() const { return outlines_; }
+  const PdfObject& acroForm() const { return acroForm_; }
+  // "URI"/"Base" when it is a string, else null.
+  const ByteString* baseUri() const { return hasBaseUri_ ? &baseUri_ : nullptr; }
+
+private:
+  struct Walk;
+  // Returns false when the walk fails.
+  bool walkNode(Walk& walk, const PdfDict& node, const PageAttributes* parentAttrs, int depth);
+
+  XrefTable* table_;
+  std::vector<std::unique_ptr<PdfPage>> pages_;
+  std::vector<ObjectRef> pageRefs_;
+  bool ok_ = false;
+  PdfObject dests_;
+  PdfObject nameDests_;
+  PdfObject metadata_;
+  PdfObject structTreeRoot_;
+  PdfObject outlines_;
+  PdfObject acroForm_;
+  ByteString baseUri_;
+  bool hasBaseUri_ = false;
+};

@@ -1,0 +1,151 @@
+#include "pdf/document/pdf_document.h"
+
+#include <cstring>
+#include <utility>
+
+#include "config/global_settings.h"
+#include "filters/file_source.h"
+#include "filters/memory_source.h"
+#include "pdf/document/pdf_catalog.h"
+#include "pdf/document/pdf_page.h"
+#include "pdf/document/rendering_page.h"
+#include "pdf/object/pdf_dict.h"
+#include "pdf/xref/encryption_handler.h"
+#include "pdf/xref/xref_table.h"
+#include "util/gmem.h"
+
+namespace {
+
+// The header must start within the first kHeaderWindow - 5 bytes.
+constexpr int32_t kHeaderWindow = 1024;
+constexpr char kHeaderMark[] = "%PDF-";
+constexpr int32_t kHeaderMarkLength = 5;
+
+// The version text after "%PDF-" as a number ("1.7" -> 1.7); 0 when it does
+// not start with digits. Locale-free.
+double parseVersion(const char* s, const char* end) {
+  double value = 0;
+  bool any = false;
+  for (; s < end && *s >= '0' && *s <= '9'; ++s, any = true) value = value * 10 + (*s - '0');
+  if (s < end && *s == '.') {
+    double scale = 0.1;
+    for (++s; s < end && *s >= '0' && *s <= '9'; ++s, scale *= 0.1, any = true) {
+      value += (*s - '0') * scale;
+    }
+  }
+  return any ? value : 0;
+}
+
+}  // namespace
+
+PdfDocument::PdfDocument(ByteString fileName, const ByteString* ownerPassword,
+                         const ByteString* userPassword)
+    : fileName_(std::move(fileName)) {
+  file_ = std::fopen(fileName_.chars(), "rb");
+  if (!file_) {
+    ByteString lower(fileName_);
+    file_ = std::fopen(lower.toLowerCase().chars(), "rb");
+  }
+  if (!file_) {
+    ByteString upper(fileName_);
+    file_ = std::fopen(upper.toUpperCase().chars(), "rb");
+  }
+  if (!file_) {
+    error_ = kErrorOpenFile;
+    return;
+  }
+  source_ = std::make_unique<FileSource>(file_, 0, false, 0, PdfObject::makeNull());
+  open(ownerPassword, userPassword);
+}
+
+PdfDocument::PdfDocument(const void* bytes, size_t n, const ByteString* ownerPassword,
+                         const ByteString* userPassword) {
+  source_ = MemorySource::copyOf(bytes, int64_t(n));
+  open(ownerPassword, userPassword);
+}
+
+PdfDocument::~PdfDocument() {
+  catalog_.reset();
+  xref_.reset();
+  source_.reset();
+  if (file_) std::fclose(file_);
+}
+
+void PdfDocument::findHeader() {
+  char buf[kHeaderWindow];
+  source_->restart();
+  int32_t n = source_->readBytes(reinterpret_cast<uint8_t*>(buf), kHeaderWindow);
+  source_->finish();
+  for (int32_t i = 0; i + kHeaderMarkLength <= n && i < kHeaderWindow - kHeaderMarkLength; ++i) {
+    if (std::memcmp(buf + i, kHeaderMark, kHeaderMarkLength) != 0) continue;
+    headerOffset_ = i;
+    source_->shiftStart(i);
+    const char* v = buf + i + kHeaderMarkLength;
+    const char* end = v;
+    while (end < buf + n && *end != ' ' && *end != '\t' && *end != '\n' && *end != '\r') ++end;
+    version_ = parseVersion(v, end);
+    return;
+  }
+}
+
+void PdfDocument::open(const ByteString* ownerPassword, const ByteString* userPassword) {
+  source_->restart();
+  findHeader();
+
+  // Running out of memory while reading a hostile file ends the open with
+  // the error of the stage it happened in, never the process.
+  try {
+    xref_ = std::make_unique<XrefTable>(source_.get());
+  } catch (const GMemException&) {
+    xref_.reset();
+  }
+  if (!xref_ || !xref_->isValid()) {
+    error_ = kErrorDamaged;
+    return;
+  }
+
+  try {
+    PdfDict* trailer = xref_->trailerDict();
+    PdfObject encrypt = trailer ? trailer->find("Encrypt") : PdfObject::makeNull();
+    if (encrypt.isDict()) {
+      std::unique_ptr<EncryptionHandler> handler =
+          EncryptionHandler::forEncryptDict(*encrypt.getDict(), trailer);
+      if (!handler || !handler->unlockWithPasswords(ownerPassword, userPassword)) {
+        error_ = kErrorEncrypted;
+        return;
+      }
+      xref_->setDecryption(handler->permissions(), handler->ownerMatched(), handler->fileKey(),
+                           handler->keyLength(), handler->version(), handler->cipher());
+    }
+  } catch (const GMemException&) {
+    error_ = kErrorEncrypted;
+    return;
+  }
+
+  try {
+    catalog_ = std::make_unique<PdfCatalog>(xref_.get());
+  } catch (const GMemException&) {
+    catalog_.reset();
+  }
+  if (!catalog_ || !catalog_->isValid()) {
+    error_ = kErrorBadCatalog;
+    return;
+  }
+  ok_ = true;
+}
+
+int32_t PdfDocument::pageCount() const { return catalog_ ? catalog_->pageCount() : 0; }
+
+PdfPage* PdfDocument::page(int32_t n) const { return catalog_ ? catalog_->page(n) : nullptr; }
+
+bool PdfDocument::isEncrypted() const { return xref_ && xref_->isEncrypted(); }
+
+void PdfDocument::renderPage(OutputDevice* device, int32_t pageNumber, double hResolution,
+                             double vResolution, int32_t rotate, bool useMediaBox, bool crop,
+                             bool printing) {
+  GlobalSettings* settings = globalSettings();
+  if (settings && settings->printCommands()) std::printf("***** page %d *****\n", pageNumber);
+  setRenderingPageNumber(pageNumber);
+  PdfPage* p = page(pageNumber);
+  if (p) p->render(device, hResolution, vResolution, rotate, useMediaBox, crop, printing, catalog_.get());
+}

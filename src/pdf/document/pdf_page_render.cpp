@@ -1,0 +1,60 @@
+// PdfPage::render: hands the page to an output device and runs its content.
+#include <cstdio>
+
+#include "config/global_settings.h"
+#include "pdf/content/content_interpreter.h"
+#include "pdf/content/output_device.h"
+#include "pdf/document/pdf_catalog.h"
+#include "pdf/document/pdf_page.h"
+#include "pdf/xref/xref_table.h"
+
+void PdfPage::render(OutputDevice* device, double hResolution, double vResolution, int32_t rotate,
+                     bool useMediaBox, bool crop, bool printing, PdfCatalog* catalog) {
+  if (!device->acceptPageSlice(this, hResolution, vResolution, rotate, useMediaBox, crop, -1, -1,
+                               -1, -1, printing, catalog, nullptr, nullptr)) {
+    return;
+  }
+  rotate += rotation();
+  if (rotate >= 360) {
+    rotate -= 360;
+  } else if (rotate < 0) {
+    rotate += 360;
+  }
+
+  // The drawing box; the CropBox needs no separate clip when it is the box.
+  const PdfRect& box = useMediaBox ? pageMediaBox() : pageCropBox();
+  if (!useMediaBox) crop = false;
+  const PdfRect* cropBox = crop ? &pageCropBox() : nullptr;
+
+  GlobalSettings* settings = globalSettings();
+  if (settings && settings->printCommands()) {
+    const PdfRect& m = pageMediaBox();
+    const PdfRect& c = pageCropBox();
+    std::printf("***** MediaBox = ll:%g,%g ur:%g,%g\n", m.x1, m.y1, m.x2, m.y2);
+    std::printf("***** CropBox = ll:%g,%g ur:%g,%g\n", c.x1, c.y1, c.x2, c.y2);
+    std::printf("***** Rotate = %d\n", rotation());
+  }
+
+  BoxRect drawBox{box.x1, box.y1, box.x2, box.y2};
+  BoxRect clipBox;
+  if (cropBox) clipBox = BoxRect{cropBox->x1, cropBox->y1, cropBox->x2, cropBox->y2};
+  ContentInterpreter interpreter(table_, device, number_, resourcesDict(), hResolution, vResolution,
+                                 drawBox, cropBox ? &clipBox : nullptr, rotate, nullptr, nullptr);
+  PdfObject contents = contents_.resolve(table_);
+  if (!contents.isNull()) {
+    interpreter.saveGraphicsState();
+    interpreter.runContent(contents, true);
+    interpreter.restoreGraphicsState();
+  }
+
+  // ---- Seam: annotations. ----
+  // To be connected with the annotation list (form-field and annotation
+  // appearances): build the list from annots_ resolved through table_, with
+  // catalog; when catalog->acroForm() is a Dictionary whose
+  // "NeedAppearances" (resolved) is the Boolean true, have it generate the
+  // missing appearances. If it holds at least one annotation: print
+  // "***** Annotations\n" when printCommands is on, let each annotation draw
+  // itself through `interpreter` with `printing`, then call
+  // device->flushPending().
+  (void)printing;
+}

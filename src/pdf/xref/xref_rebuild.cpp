@@ -1,0 +1,108 @@
+// Rebuilding the cross-reference table by scanning the file line by line.
+#include <algorithm>
+#include <cstring>
+
+#include "pdf/object/byte_source.h"
+#include "pdf/object/pdf_dict.h"
+#include "pdf/parser/pdf_lexer.h"
+#include "pdf/parser/pdf_parser.h"
+#include "pdf/xref/object_group.h"
+#include "pdf/xref/xref_table.h"
+#include "util/limits.h"
+
+namespace {
+
+// Lines are read in pieces of at most this many bytes (minus the 0 byte);
+// each piece counts as a line.
+constexpr int32_t kLineBufferSize = 256;
+
+bool isSpace(char c) { return isPdfWhitespace(static_cast<unsigned char>(c)); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads a run of decimal digits at *p. Returns false when there is none or
+// the value does not fit below limit (such numbers in damaged text name no
+// object this table can hold, and the line is ignored).
+bool readDecimal(const char** p, int64_t limit, int32_t* out) {
+  const char* s = *p;
+  if (!isDigit(*s)) return false;
+  int64_t v = 0;
+  for (; isDigit(*s); ++s) {
+    v = v * 10 + (*s - '0');
+    if (v >= limit) return false;
+  }
+  *p = s;
+  *out = int32_t(v);
+  return true;
+}
+
+bool startsWith(const char* s, const char* prefix) {
+  return std::strncmp(s, prefix, std::strlen(prefix)) == 0;
+}
+
+}  // namespace
+
+bool XrefTable::rebuild() {
+  rebuilt_ = true;
+  slots_.clear();
+  trailer_ = PdfObject();
+  catalogRef_ = ObjectRef{-1, -1};
+  streamEnds_.clear();
+  group_.reset();
+
+  char line[kLineBufferSize];
+  source_->restart();
+  for (;;) {
+    int64_t linePos = source_->position();
+    if (!source_->readLine(line, kLineBufferSize)) break;
+    scanRebuildLine(line, linePos);
+  }
+  source_->finish();
+  return trailer_.isDict();
+}
+
+void XrefTable::scanRebuildLine(const char* line, int64_t linePos) {
+  const char* p = line;
+  while (*p && isSpace(*p)) ++p;
+
+  if (startsWith(p, "trailer")) {
+    int64_t at = linePos + (p - line) + 7;
+    std::unique_ptr<ByteSource> sub = source_->subStream(at, false, 0, PdfObject::makeNull());
+    if (!sub) return;
+    PdfParser parser(nullptr, std::make_unique<PdfLexer>(std::unique_ptr<PdfStream>(std::move(sub))),
+                     false);
+    PdfObject dict = parser.readObject();
+    if (!dict.isDict()) return;
+    const PdfObject& root = dict.getDict()->findRaw("Root");
+    if (root.isRef()) {
+      // The last such trailer in the file wins.
+      catalogRef_ = root.getRef();
+      trailer_ = dict;
+    }
+    return;
+  }
+
+  if (isDigit(*p)) {
+    int32_t num, gen;
+    if (!readDecimal(&p, limits::kMaxXrefObjects, &num) || num < 1) return;
+    if (!isSpace(*p)) return;
+    while (isSpace(*p)) ++p;
+    if (!readDecimal(&p, int64_t(INT32_MAX) + 1, &gen)) return;
+    if (!isSpace(*p)) return;
+    while (isSpace(*p)) ++p;
+    if (!startsWith(p, "obj")) return;
+    if (num >= size()) {
+      int64_t newSize = (int64_t(num) + 256) & ~int64_t(255);
+      slots_.resize(size_t(std::min<int64_t>(newSize, limits::kMaxXrefObjects)));
+    }
+    XrefSlot& s = slots_[size_t(num)];
+    // Equal or higher generations replace earlier definitions: the last
+    // definition in the file wins.
+    if (s.kind == XrefSlotKind::InFile && s.gen > gen) return;
+    s.offset = uint32_t(linePos - start_);
+    s.gen = gen;
+    s.kind = XrefSlotKind::InFile;
+    return;
+  }
+
+  if (startsWith(p, "endstream")) streamEnds_.push_back(linePos);
+}

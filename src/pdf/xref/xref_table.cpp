@@ -1,0 +1,196 @@
+#include "pdf/xref/xref_table.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+#include <utility>
+
+#include "pdf/object/byte_source.h"
+#include "pdf/object/pdf_array.h"
+#include "pdf/object/pdf_dict.h"
+#include "pdf/parser/pdf_lexer.h"
+#include "pdf/parser/pdf_parser.h"
+#include "pdf/xref/file_key_decrypter.h"
+#include "pdf/xref/object_group.h"
+#include "util/limits.h"
+
+namespace {
+
+// "startxref" is looked for in this many bytes at the end of the file.
+constexpr int kStartXrefWindow = 1024;
+
+// Binds every array and dictionary reachable from obj without references
+// (the trailer and its direct entries) to resolver.
+void bindResolver(const PdfObject& obj, ObjectResolver* resolver, int depth) {
+  if (depth > limits::kMaxObjectNesting) return;
+  if (obj.isDict()) {
+    PdfDict* dict = obj.getDict();
+    dict->setResolver(resolver);
+    for (int32_t i = 0; i < dict->size(); ++i) bindResolver(dict->valueAtRaw(i), resolver, depth + 1);
+  } else if (obj.isArray()) {
+    PdfArray* array = obj.getArray();
+    array->setResolver(resolver);
+    for (int32_t i = 0; i < array->size(); ++i) bindResolver(array->atRaw(i), resolver, depth + 1);
+  }
+}
+
+// Counts nested fetches for the lifetime of one fetch.
+class FetchDepthGuard {
+public:
+  explicit FetchDepthGuard(int& depth) : depth_(depth) { ++depth_; }
+  ~FetchDepthGuard() { --depth_; }
+  FetchDepthGuard(const FetchDepthGuard&) = delete;
+  FetchDepthGuard& operator=(const FetchDepthGuard&) = delete;
+
+private:
+  int& depth_;
+};
+
+}  // namespace
+
+XrefTable::XrefTable(ByteSource* source) : source_(source) {
+  start_ = source->startOffset();
+  lastXrefPos_ = findStartXref();
+  bool ok = lastXrefPos_ != 0 && readChain(lastXrefPos_);
+  if (ok) {
+    // Even a table that read cleanly is rebuilt when it names no catalog.
+    const PdfObject& root = trailerDict() ? trailerDict()->findRaw("Root") : PdfObject::null();
+    if (root.isRef()) {
+      catalogRef_ = root.getRef();
+    } else {
+      ok = false;
+    }
+  }
+  if (!ok && !rebuild()) {
+    error_ = kErrorDamaged;
+    return;
+  }
+  bindResolver(trailer_, this, 0);
+  ok_ = true;
+}
+
+XrefTable::~XrefTable() = default;
+
+uint32_t XrefTable::findStartXref() {
+  char buf[kStartXrefWindow + 1];
+  source_->seek(kStartXrefWindow, true);
+  int32_t n = source_->readBytes(reinterpret_cast<uint8_t*>(buf), kStartXrefWindow);
+  buf[n] = 0;
+  static const char kKeyword[] = "startxref";
+  const int32_t keyLength = sizeof kKeyword - 1;
+  int32_t at = -1;
+  for (int32_t i = n - keyLength; i >= 0; --i) {
+    if (std::memcmp(buf + i, kKeyword, keyLength) == 0) {
+      at = i;
+      break;
+    }
+  }
+  if (at < 0) return 0;
+  int32_t p = at + keyLength;
+  while (p < n && isPdfWhitespace(static_cast<unsigned char>(buf[p]))) ++p;
+  // Up to 10 digits; a value beyond 32 bits cannot be an offset in a file
+  // this table can address, and counts as no "startxref" (a rebuild).
+  uint64_t value = 0;
+  for (int digits = 0; digits < 10 && p < n && buf[p] >= '0' && buf[p] <= '9'; ++digits, ++p) {
+    value = value * 10 + uint64_t(buf[p] - '0');
+  }
+  return value > 0xFFFFFFFFu ? 0 : uint32_t(value);
+}
+
+bool XrefTable::readChain(uint32_t pos) {
+  // A "Prev" that leads back to a section already read ends the chain: the
+  // table read so far is complete.
+  std::unordered_set<uint32_t> seen;
+  for (;;) {
+    seen.insert(pos);
+    bool hasPrev = false;
+    uint32_t prev = 0;
+    if (!readSection(pos, false, &hasPrev, &prev)) return false;
+    if (!hasPrev || seen.count(prev)) return true;
+    pos = prev;
+  }
+}
+
+bool XrefTable::readSection(uint32_t pos, bool streamOnly, bool* hasPrev, uint32_t* prev) {
+  std::unique_ptr<ByteSource> sub =
+      source_->subStream(start_ + int64_t(pos), false, 0, PdfObject::makeNull());
+  if (!sub) return false;
+  PdfParser parser(nullptr, std::make_unique<PdfLexer>(std::unique_ptr<PdfStream>(std::move(sub))),
+                   true);
+  PdfObject first = parser.readObject();
+  if (first.isCommand("xref")) return !streamOnly && readClassicSection(parser, hasPrev, prev);
+  if (!first.isInt()) return false;
+  PdfObject gen = parser.readObject();
+  PdfObject keyword = parser.readObject();
+  if (!gen.isInt() || !keyword.isCommand("obj")) return false;
+  PdfObject stream = parser.readObject();
+  return stream.isStream() && readXrefStream(stream, hasPrev, prev);
+}
+
+PdfObject XrefTable::fetch(int32_t num, int32_t gen) {
+  const XrefSlot* entry = slot(num);
+  // Nested fetches (a stream "Length" or an object stream inside a fetch)
+  // are bounded, so self-referring objects end.
+  if (!entry || fetchDepth_ >= limits::kMaxNestedFetches) return PdfObject::makeNull();
+  FetchDepthGuard guard(fetchDepth_);
+  XrefSlot s = *entry;
+  switch (s.kind) {
+    case XrefSlotKind::InFile:
+      return fetchInFile(num, gen, s);
+    case XrefSlotKind::Compressed:
+      return gen == 0 ? fetchCompressed(num, s) : PdfObject::makeNull();
+    case XrefSlotKind::Free:
+      break;
+  }
+  return PdfObject::makeNull();
+}
+
+PdfObject XrefTable::fetchInFile(int32_t num, int32_t gen, const XrefSlot& s) {
+  if (s.gen != gen) return PdfObject::makeNull();
+  std::unique_ptr<ByteSource> sub =
+      source_->subStream(start_ + int64_t(s.offset), false, 0, PdfObject::makeNull());
+  if (!sub) return PdfObject::makeNull();
+  PdfParser parser(this, std::make_unique<PdfLexer>(std::unique_ptr<PdfStream>(std::move(sub))),
+                   true);
+  PdfObject numObj = parser.readObject();
+  PdfObject genObj = parser.readObject();
+  PdfObject keyword = parser.readObject();
+  if (!numObj.isInt() || numObj.getInt() != num || !genObj.isInt() || genObj.getInt() != gen ||
+      !keyword.isCommand("obj")) {
+    return PdfObject::makeNull();
+  }
+  return parser.readObject(decrypter_.get(), num, gen);
+}
+
+PdfObject XrefTable::fetchCompressed(int32_t num, const XrefSlot& s) {
+  if (s.offset > uint32_t(INT32_MAX)) return PdfObject::makeNull();
+  int32_t streamNum = int32_t(s.offset);
+  if (!group_ || group_->streamNumber() != streamNum) {
+    // Built aside first: loading may fetch (and cache) other objects.
+    auto group = std::make_unique<ObjectGroup>(this, streamNum);
+    group_ = std::move(group);
+  }
+  return group_->objectAt(s.gen, num);
+}
+
+bool XrefTable::streamEnd(int64_t start, int64_t* end) const {
+  auto it = std::lower_bound(streamEnds_.begin(), streamEnds_.end(), start);
+  if (it == streamEnds_.end()) return false;
+  *end = *it;
+  return true;
+}
+
+void XrefTable::setDecryption(int32_t permissions, bool ownerMatched, const uint8_t* key,
+                              int keyLength, int version, CryptCipher cipher) {
+  const int maxLength = cipher == CryptCipher::Aes256 ? 32 : 16;
+  encrypted_ = true;
+  permissions_ = permissions;
+  ownerMatched_ = ownerMatched;
+  keyLength_ = std::clamp(keyLength, 0, maxLength);
+  std::memcpy(fileKey_, key, keyLength_);
+  encryptVersion_ = version;
+  cipher_ = cipher;
+  decrypter_ = std::make_unique<FileKeyDecrypter>(fileKey_, keyLength_, cipher_);
+  // A group decoded before the key existed holds undecrypted objects.
+  group_.reset();
+}

@@ -1,0 +1,148 @@
+// XrefTable: where every object of a PDF file is stored, the trailer, and
+// the fetching of any indirect object.
+//
+// Reads classic cross-reference sections, cross-reference streams, hybrid
+// files ("XRefStm"), and update chains linked by "Prev" (a position seen
+// twice ends the chain). When the table cannot be read, or yields no "Root"
+// reference, it is rebuilt by scanning the file line by line for object
+// headers, trailers and "endstream" lines; the "endstream" positions let the
+// parser repair wrong stream lengths (streamEnd). Objects stored in object
+// streams are served from a cache that holds one decoded ObjectGroup.
+//
+// Offsets in the table are relative to the source's start offset (the
+// "%PDF-" header); positions given to and returned by streamEnd() are
+// absolute source positions. Once setDecryption() has installed a file key,
+// every string and stream of every object fetched from the file body is
+// decrypted with its object's own key.
+//
+// Ownership: the source is borrowed and must outlive the table; the table
+// owns its slots, trailer, stream-end list and cached group. Bad input never
+// throws (except GMemException for exhausted memory) and prints nothing: a
+// fetch of anything inconsistent yields Null.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "pdf/object/object_ref.h"
+#include "pdf/object/object_resolver.h"
+#include "pdf/object/pdf_object.h"
+#include "pdf/xref/crypt_cipher.h"
+
+class ByteSource;
+class FileKeyDecrypter;
+class ObjectGroup;
+class PdfDict;
+
+enum class XrefSlotKind : uint8_t { Free = 0, InFile = 1, Compressed = 2 };
+
+// One object number's entry.
+struct XrefSlot {
+  static constexpr uint32_t kUnset = 0xFFFFFFFF;
+  uint32_t offset = kUnset;  // InFile: file offset; Compressed: the object stream's number
+  int32_t gen = 0;           // InFile: generation; Compressed: index in the object stream
+  XrefSlotKind kind = XrefSlotKind::Free;
+};
+
+class XrefTable final : public ObjectResolver {
+public:
+  // Open errors (the PdfDocument error codes they become).
+  static constexpr int kErrorNone = 0;
+  static constexpr int kErrorDamaged = 3;
+
+  // Reads or rebuilds the table from source (borrowed).
+  explicit XrefTable(ByteSource* source);
+  ~XrefTable() override;
+  XrefTable(const XrefTable&) = delete;
+  XrefTable& operator=(const XrefTable&) = delete;
+
+  bool isValid() const { return ok_; }
+  int openError() const { return error_; }
+
+  // The object (num, gen), or Null. Same as loadObject().
+  PdfObject fetch(int32_t num, int32_t gen) override;
+  PdfObject loadObject(int32_t num, int32_t gen) { return fetch(num, gen); }
+
+  // The trailer dictionary (bound to this table), or None when none was found.
+  const PdfObject& trailer() const { return trailer_; }
+  PdfDict* trailerDict() const { return trailer_.isDict() ? trailer_.getDict() : nullptr; }
+  ObjectRef catalogRef() const { return catalogRef_; }
+  // Number of object numbers the table covers.
+  int32_t size() const { return static_cast<int32_t>(slots_.size()); }
+  // The slot of num, or null outside the table.
+  const XrefSlot* slot(int32_t num) const {
+    return num >= 0 && num < size() ? &slots_[static_cast<size_t>(num)] : nullptr;
+  }
+  // The "startxref" target (0 when there was none).
+  uint32_t lastXrefPosition() const { return lastXrefPos_; }
+  // True when the table had to be rebuilt by scanning the file.
+  bool wasRebuilt() const { return rebuilt_; }
+
+  // The first "endstream" line position >= start found by a rebuild.
+  bool streamEnd(int64_t start, int64_t* end) const override;
+
+  // Installs the file key after authorisation; keyLength is cut to 16 (32
+  // for AES-256). Drops the cached object stream.
+  void setDecryption(int32_t permissions, bool ownerMatched, const uint8_t* key, int keyLength,
+                     int version, CryptCipher cipher);
+  bool isEncrypted() const { return encrypted_; }
+  int32_t permissions() const { return permissions_; }
+  bool ownerMatched() const { return ownerMatched_; }
+  const uint8_t* fileKey() const { return fileKey_; }
+  int keyLength() const { return keyLength_; }
+  int encryptVersion() const { return encryptVersion_; }
+  CryptCipher cipher() const { return cipher_; }
+
+private:
+  friend class ObjectGroup;
+
+  // ---- opening (xref_table.cpp) ----
+  uint32_t findStartXref();
+  bool readChain(uint32_t pos);
+  // Reads one section at pos (only a cross-reference stream when
+  // streamOnly); *prev receives the "Prev" position if any.
+  bool readSection(uint32_t pos, bool streamOnly, bool* hasPrev, uint32_t* prev);
+
+  // ---- sections (xref_sections.cpp) ----
+  bool readClassicSection(class PdfParser& parser, bool* hasPrev, uint32_t* prev);
+  bool readXrefStream(const PdfObject& stream, bool* hasPrev, uint32_t* prev);
+  bool readXrefStreamSubsection(class PdfStream* data, const int32_t w[3], int32_t first,
+                                int32_t n);
+  // Whether numbers first .. first+n-1 may be entered (the object number
+  // limit); the table itself grows only as slots are filled.
+  static bool coversValidRange(int64_t first, int64_t n);
+  // Fills slot num if it is still unset, growing the table as needed.
+  void fillSlot(int32_t num, uint32_t offset, int32_t gen, XrefSlotKind kind);
+  void growTo(int64_t size);
+
+  // ---- reconstruction (xref_rebuild.cpp) ----
+  bool rebuild();
+  void scanRebuildLine(const char* line, int64_t linePos);
+
+  // ---- fetching ----
+  PdfObject fetchInFile(int32_t num, int32_t gen, const XrefSlot& slot);
+  PdfObject fetchCompressed(int32_t num, const XrefSlot& slot);
+
+  ByteSource* source_;
+  int64_t start_ = 0;
+  bool ok_ = false;
+  int error_ = kErrorNone;
+  bool rebuilt_ = false;
+  std::vector<XrefSlot> slots_;
+  uint32_t lastXrefPos_ = 0;
+  PdfObject trailer_;
+  ObjectRef catalogRef_{-1, -1};
+  std::vector<int64_t> streamEnds_;
+  std::unique_ptr<ObjectGroup> group_;
+  std::unique_ptr<FileKeyDecrypter> decrypter_;  // set once the document is authorised
+  int fetchDepth_ = 0;
+
+  bool encrypted_ = false;
+  int32_t permissions_ = 0xFFFC;
+  bool ownerMatched_ = false;
+  uint8_t fileKey_[32] = {};
+  int keyLength_ = 0;
+  int encryptVersion_ = 0;
+  CryptCipher cipher_ = CryptCipher::Rc4;
+};

@@ -1,0 +1,430 @@
+// XrefTable over files built in code: classic sections, updates, streams,
+// hybrids, repairs, rebuilds and the bounds on damaged input.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "filters/memory_source.h"
+#include "pdf/object/pdf_array.h"
+#include "pdf/object/pdf_dict.h"
+#include "pdf/object/pdf_stream.h"
+#include "pdf/xref/xref_table.h"
+#include "test_pdf_writer.h"
+#include "util/limits.h"
+
+namespace {
+
+// A table over a private copy of some bytes.
+struct OpenTable {
+  explicit OpenTable(const std::string& bytes)
+      : source(MemorySource::copyOf(bytes.data(), int64_t(bytes.size()))),
+        table(std::make_unique<XrefTable>(source.get())) {}
+  std::unique_ptr<MemorySource> source;
+  std::unique_ptr<XrefTable> table;
+};
+
+// The Name or Integer value of key in object num (a dictionary), as text.
+std::string valueOf(XrefTable& table, int num, const char* key, int gen = 0) {
+  PdfObject obj = table.fetch(num, gen);
+  if (!obj.isDict()) return "<" + std::string(obj.kindName()) + ">";
+  PdfObject v = obj.getDict()->find(key);
+  if (v.isName()) return v.getName();
+  if (v.isInt()) return std::to_string(v.getInt());
+  if (v.isString()) return std::string(v.getString().view());
+  return "<" + std::string(v.kindName()) + ">";
+}
+
+std::string streamText(const PdfObject& obj) {
+  if (!obj.isStream()) return "<not a stream>";
+  PdfStream* s = obj.getStream();
+  s->restart();
+  std::string out;
+  for (int c; (c = s->nextByte()) >= 0;) out += char(c);
+  s->finish();
+  return out;
+}
+
+// Catalog 1, pages 2 and one object 3 with /V (text).
+TestPdfWriter basicFile(const std::string& v = "first") {
+  TestPdfWriter w;
+  w.object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .object(2, "<< /Type /Pages /Kids [] /Count 0 >>")
+      .object(3, "<< /V /" + v + " >>");
+  return w;
+}
+
+TEST(XrefTableTest, ClassicTableAndTrailer) {
+  TestPdfWriter w = basicFile();
+  size_t x = w.classicXrefAll("<< /Size 4 /Root 1 0 R >>");
+  w.startxref(x);
+  OpenTable t(w.bytes());
+  ASSERT_TRUE(t.table->isValid());
+  EXPECT_FALSE(t.table->wasRebuilt());
+  EXPECT_EQ(t.table->catalogRef(), (ObjectRef{1, 0}));
+  EXPECT_EQ(valueOf(*t.table, 3, "V"), "first");
+  EXPECT_EQ(t.table->lastXrefPosition(), x);
+  // Free, missing, out-of-range and wrong-generation fetches are Null.
+  EXPECT_TRUE(t.table->fetch(0, 65535).isNull());
+  EXPECT_TRUE(t.table->fetch(3, 1).isNull());
+  EXPECT_TRUE(t.table->fetch(-1, 0).isNull());
+  EXPECT_TRUE(t.table->fetch(1 << 30, 0).isNull());
+  // The trailer resolves through the table.
+  PdfObject root = t.table->trailerDict()->find("Root");
+  EXPECT_TRUE(root.isDict("Catalog"));
+}
+
+TEST(XrefTableTest, TwoIncrementalUpdatesNewestWins) {
+  TestPdfWriter w = basicFile("first");
+  size_t x1 = w.classicXrefAll("<< /Size 4 /Root 1 0 R >>");
+  w.startxref(x1);
+  w.object(3, "<< /V /second >>").object(4, "<< /V /added >>");
+  size_t x2 = w.classicXref({3, 4}, "<< /Size 5 /Root 1 0 R /Prev " + std::to_string(x1) + " >>");
+  w.startxref(x2);
+  w.object(3, "<< /V /third >>");
+  size_t x3 = w.classicXref({3}, "<< /Size 5 /Root 1 0 R /Prev " + std::to_string(x2) + " >>");
+  w.startxref(x3);
+
+  OpenTable t(w.bytes());
+  ASSERT_TRUE(t.table->isValid());
+  EXPECT_FALSE(t.table->wasRebuilt());
+  EXPECT_EQ(valueOf(*t.table, 3, "V"), "third");
+  EXPECT_EQ(valueOf(*t.table, 4, "V"), "added");
+  EXPECT_EQ(valueOf(*t.table, 1, "Type"), "Catalog");
+}
+
+TEST(XrefTableTest, PrevWrittenAsReferenceIsAPosition) {
+  TestPdfWriter w = basicFile("old");
+  size_t x1 = w.classicXrefAll("<< /Size 4 /Root 1 0 R >>");
+  w.object(3, "<< /V /new >>").object(4, "<< /V /four >>");
+  size_t x2 = w.classicXref({4}, "<< /Size 5 /Root 1 0 R /Prev " + std::to_string(x1) + " 0 R >>");
+  w.startxref(x2);
+  OpenTable t(w.bytes());
+  ASSERT_TRUE(t.table->isValid());
+  EXPECT_FALSE(t.table->wasRebuilt());
+  EXPECT_EQ(valueOf(*t.table, 4, "V"), "four");
+  // Object 3 comes from the older section the reference pointed to.
+  EXPECT_EQ(valueOf(*t.table, 3, "V"), "old");
+}
+
+TEST(XrefTableTest, PrevLoopEnds) {
+  // The newest section's "Prev" points at the older one, whose "Prev" points
+  // back at the newest: both are read once.
+  TestPdfWriter w = basicFile();
+  w.object(4, "<< /V /four >>");
+  size_t x1 = w.size();
+  size_t x2Guess = 0;
+  // Lay out: section A (objects 0-3, Prev -> B), then B (object 4, Prev -> A).
+  std::string a = "xref\n0 4\n" + w.entryLine(0) + w.entryLine(1) + w.entryLine(2) + w.entryLine(3);
+  std::string aTrailer = "trailer\n<< /Size 5 /Root 1 0 R /Prev ";
+  std::string b = "xref\n4 1\n" + w.entryLine(4) + "trailer\n<< /Size 5 /Root 1 0 R /Prev " +
+                  std::to_string(x1) + " >>\n";
+  // A's length depends on the digits of B's position; B starts after A.
+  std::string aFull;
+  for (size_t digits = 1; digits < 12; ++digits) {
+    x2Guess = x1 + a.size() + aTrailer.size() + digits + 4;
+    aFull = a + aTrailer + std::to_string(x2Guess) + " >>\n";
+    if (x1 + aFull.size() == x2Guess) break;
+  }
+  ASSERT_EQ(x1 + aFull.size(), x2Guess);
+  w.raw(aFull).raw(b).startxref(x2Guess);
+  OpenTable t(w.bytes());
+  ASSERT_TRUE(t.table->isValid());
+  EXPECT_FALSE(t.table->wasRebuilt());
+  EXPECT_EQ(valueOf(*t.table, 3, "V"), "first");
+  EXPECT_EQ(valueOf(*t.table, 4, "V"), "four");
+}
+
+TEST(XrefTableTest, SubsectionStartingAtOneWithFreeHeadIsShifted) {
+  TestPdfWriter w = basicFile();
+  size_t x = w.size();
+  w.raw("xref\n1 4\n" + w.entryLine(0) + w.entryLine(1) + w.entryLine(2) + w.entryLine(3) +
+        "trailer\n<< /Size 4 /Root 1 0 R >>\n");
+  w.startxref(x);
+  OpenTable t(w.bytes());
+  ASSERT_TRUE(t.table->isValid());
+  EXPECT_FALSE(t.table->wasRebuilt());
+  EXPECT_EQ(t.table->slot(0)->kind, XrefSlotKind::Free);
+  EXPECT_EQ(t.table->slot(0)->gen, 65535);
+  EXPECT_EQ(valueOf(*t.table, 1, "Type"), "Catalog");
+  EXPECT_EQ(valueOf(*t.table, 3, "V"), "first");
+}
+
+TEST(XrefTableTest, CrossReferenceStreamWithObjectStream) {
+  TestPdfWriter w;
+  w.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  w.objectStream(5, {{2, "<< /Type /Pages /Kids [] /Count 0 >>"}, {3, "<< /V /packed >>"},
+                     {4, "[1 2 3 R]"}});
+  size_t x = w.xrefStream(6,
+                          {TestPdfWriter::freeRow(), w.inFileRow(1), TestPdfWriter::compressed(5, 0),
+                           TestPdfWriter::compressed(5, 1), TestPdfWriter::compressed(5, 2),
+                           w.inFileRow(5), TestPdfWriter::inFile(w.size())},
+                          "/Size 7 /Root 1 0 R");
+  w.startxref(x);
+  OpenTable t(w.bytes());
+  ASSERT_TRUE(t.table->isValid());
+  EXPECT_FALSE(t.table->wasRebuilt());
+  EXPECT_EQ(t.table->slot(3)->kind, XrefSlotKind::Compressed);
+  EXPECT_EQ(valueOf(*t.table, 3, "V"), "packed");
+  EXPECT_EQ(valueOf(*t.table, 2, "Type"), "Pages");
+  PdfObject arr = t.table->fetch(4, 0);
+  ASSERT_TRUE(arr.isArray());
+  EXPECT_EQ(arr.getArray()->size(), 2);
+  EXPECT_TRUE(arr.getArray()->atRaw(1).isRef());
+  // Compressed objects only exist with generation 0.
+  EXPECT_TRUE(t.table->fetch(3, 1).isNull());
+  // The stream's dictionary is the trailer.
+  EXPECT_TRUE(t.table->trailerDict()->find("Type").isName("XRef"));
+}
+
+TEST(XrefTableTest, HybridFileReadsXRefStm) {
+  // Classic section for the old-style objects; objects 3 and 4 are only in
+  // the cross-reference stream named by "XRefStm".
+  TestPdfWriter w;
+  w.object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  w.objectStream(5, {{3, "<< /V /hidden >>"}, {4, "<< /V /also >>"}});
+  size_t xs = w.xrefStream(6, {TestPdfWriter::compressed(5, 0), TestPdfWriter::compressed(5, 1),
+                               w.inFileRow(5)},
+                           "/Size 7 /Index [3 3]");
+  size_t x = w.classicXref({0, 1, 2}, "<< /Size 7 /Root 1 0 R /XRefStm " + std::to_string(xs) + " >>");
+  w.startxref(x);
+  OpenTable t(w.bytes());
+  ASSERT_TRUE(t.table->isValid());
+  EXPECT_FALSE(t.table->wasRebuilt());
+  EXPECT_EQ(valueOf(*t.table, 3, "V"), "hidden");
+  EXPECT_EQ(valueOf(*t.table, 4, "V"), "also");
+  // The classic trailer stays the trailer.
+  EXPECT_FALSE(t.table->trailerDict()->has("Type"));
+}
+
+TEST(XrefTableTest, BrokenStartxrefIsRebuilt) {
+  struct Case {
+    const char* name;
+    std::string tail;
+  } cases[] = {
+      {"points nowhere", "startxref\n7\n%%EOF\n"},
+      {"past the end", "startxref\n999999\n%%EOF\n"},
+      {"beyond 32 bits", "startxref\n99999999999\n%%EOF\n"},
+      {"missing", "%%EOF\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestPdfWriter w = basicFile();
+    w.classicXrefAll("<< /Size 4 /Root 1 0 R >>");
+    w.raw(c.tail);
+    OpenTable t(w.bytes());
+    ASSERT_TRUE(t.table->isValid());
+    EXPECT_TRUE(t.table->wasRebuilt());
+    EXPECT_EQ(t.table->catalogRef(), (ObjectRef{1, 0}));
+    EXPECT_EQ(valueOf(*t.table, 3, "V"), "first");
+  }
+}
+
+TEST(XrefTableTest, TrailerWithoutRootIsRebuilt) {
+  TestPdfWriter w = basicFile();
+  size_t x = w.classicXrefAll("<< /Size 4 >>");
+  w.startxref(x);
+  w.raw("trailer\n<< /Root 1 0 R >>\n");
+  OpenTable t(w.bytes());
+  ASSERT_TRUE(t.table->isValid());
+  EXPECT_TRUE(t.table->wasRebuilt());
+  EXPECT_EQ(valueOf(*t.table, 1, "Type"), "Catalog");
+}
+
+TEST(XrefTableTest, RebuildWithoutTrailerFails) {
+  TestPdfWriter w = basicFile();
+  w.raw("startxref\n3\n%%EOF\n");
+  OpenTable t(w.bytes());
+  EXPECT_FALSE(t.table->isValid());
+  EXPECT_EQ(t.table->openError(), XrefTable::kErrorDamaged);
+}
+
+TEST(XrefTableTest, RebuildGenerationsAndOutOfRangeNumbers) {
+  TestPdfWriter w;
+  w.raw("%PDF-1.4\n");
+  w.raw("1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n");
+  w.raw("3 0 obj << /V /first >> endobj\n");
+  w.raw("3 0 obj << /V /same-generation-later >> endobj\n");
+  w.raw("4 2 obj << /V /higher >> endobj\n");
+  w.raw("4 1 obj << /V /lower-later >> endobj\n");
+  // Numbers no table can hold are ignored, whatever follows them.
+  w.raw("99999999999 0 obj << /V /overflow >> endobj\n");
+  w.raw("8388608 0 obj << /V /beyond-limit >> endobj\n");
+  w.raw("5 99999999999 obj << /V /bad-generation >> endobj\n");
+  w.raw("0 0 obj << /V /zero >> endobj\n");
+  w.raw("6 0 objx\n7 0obj\n");
+  w.raw("trailer << /Size 8 /Root 1 0 R >>\n%%EOF\n");
+  OpenTable t(w.bytes());
+  ASSERT_TRUE(t.table->isValid());
+  EXPECT_TRUE(t.table->wasRebuilt());
+  EXPECT_EQ(valueOf(*t.table, 3, "V"), "same-generation-later");
+  EXPECT_EQ(valueOf(*t.table, 4, "V", 2), "higher");
+  EXPECT_TRUE(t.table->fetch(4, 1).isNull());
+  EXPECT_EQ(t.table->slot(5) ? t.table->slot(5)->kind : XrefSlotKind::Free, XrefSlotKind::Free);
+  EXPECT_EQ(t.table->slot(0)->kind, XrefSlotKind::Free);
+  // "6 0 objx" starts with "obj" and counts; "7 0obj" lacks the space.
+  EXPECT_EQ(t.table->slot(6)->kind, XrefSlotKind::InFile);
+  EXPECT_EQ(t.table->slot(7)->kind, XrefSlotKind::Free);
+  EXPECT_LE(t.table->size(), 256);
+}
+
+TEST(XrefTableTest, WrongStreamLengthIsCutAtEndstreamAfterRebuild) {
+  TestPdfWriter w;
+  w.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  w.object(2, "<< /Length 5 >>\nstream\nHello, stream data\nendstream");
+  w.object(3, "<< /Length 500 >>\nstream\nshort\nendstream");
+  w.raw("trailer\n<< /Size 4 /Root 1 0 R >>\n%%EOF\n");
+  OpenTable t(w.bytes());
+  ASSERT_TRUE(t.table->isValid());
+  ASSERT_TRUE(t.table->wasRebuilt());
+  // The line break before "endstream" counts as data.
+  EXPECT_EQ(streamText(t.table->fetch(2, 0)), "Hello, stream data\n");
+  EXPECT_EQ(streamText(t.table->fetch(3, 0)), "short\n");
+
+  int64_t end = 0;
+  size_t firstEnd = w.bytes().find("endstream");
+  EXPECT_TRUE(t.table->streamEnd(0, &end));
+  EXPECT_EQ(end, int64_t(firstEnd));
+  EXPECT_TRUE(t.table->streamEnd(int64_t(firstEnd), &end));
+  EXPECT_EQ(end, int64_t(firstEnd));
+  EXPECT_TRUE(t.table->streamEnd(int64_t(firstEnd) + 1, &end));
+  EXPECT_EQ(end, int64_t(w.bytes().find("endstream", firstEnd + 1)));
+  EXPECT_FALSE(t.table->streamEnd(int64_t(w.size()), &end));
+}
+
+TEST(XrefTableTest, BadSectionsAreRebuilt) {
+  struct Case {
+    const char* name;
+    std::string section;
+  } cases[] = {
+      {"bad entry type", "xref\n0 2\n0000000000 65535 f \n0000000009 00000 x \ntrailer\n<< /Root 1 0 R >>\n"},
+      {"no trailer dictionary", "xref\n0 1\n0000000000 65535 f \ntrailer\n[1 2]\n"},
+      {"numbers beyond the limit", "xref\n8388607 2\n0000000009 00000 n \n0000000009 00000 n \ntrailer\n<< /Root 1 0 R >>\n"},
+      {"negative count", "xref\n0 -1\ntrailer\n<< /Root 1 0 R >>\n"},
+      {"negative Prev", "xref\n0 1\n0000000000 65535 f \ntrailer\n<< /Root 1 0 R /Prev -5 >>\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestPdfWriter w = basicFile();
+    w.raw("trailer\n<< /Size 4 /Root 1 0 R >>\n");
+    size_t x = w.size();
+    w.raw(c.section).startxref(x);
+    OpenTable t(w.bytes());
+    ASSERT_TRUE(t.table->isValid());
+    EXPECT_TRUE(t.table->wasRebuilt());
+    EXPECT_EQ(valueOf(*t.table, 3, "V"), "first");
+  }
+}
+
+TEST(XrefTableTest, BadCrossReferenceStreamsAreRebuilt) {
+  struct Case {
+    const char* name;
+    std::string dict;
+    std::vector<TestPdfWriter::XrefRow> rows;
+  } cases[] = {
+      {"W entry above 4", "/Size 2 /W [1 5 2]", {}},
+      {"W too short", "/Size 2 /W [1 4]", {}},
+      {"no Size", "/W [1 4 2]", {}},
+      {"kind 3", "/Size 1 /W [1 4 2]", {{3, 0, 0}}},
+      {"data too short", "/Size 3 /W [1 4 2]", {{1, 9, 0}}},
+      {"Index pair not integers", "/Size 1 /W [1 4 2] /Index [0 /x]", {{1, 9, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestPdfWriter w = basicFile();
+    w.raw("trailer\n<< /Size 4 /Root 1 0 R >>\n");
+    std::string bin;
+    for (const auto& r : c.rows) {
+      bin += char(r.type);
+      for (int k = 3; k >= 0; --k) bin += char((r.field2 >> (8 * k)) & 0xff);
+      bin += std::string(2, '\0');
+    }
+    size_t x = w.size();
+    w.object(9, "<< /Root 1 0 R /Length " + std::to_string(bin.size()) + " " + c.dict +
+                    " >>\nstream\n" + bin + "\nendstream");
+    w.startxref(x);
+    OpenTable t(w.bytes());
+    ASSERT_TRUE(t.table->isValid());
+    EXPECT_TRUE(t.table->wasRebuilt());
+  }
+}
+
+TEST(XrefTableTest, SelfReferringObjectsEnd) {
+  // Object 3 is a stream whose Length is itself; object stream 5 is listed
+  // as stored inside itself; object 6 lives in stream 7, which lives in 6's
+  // stream... every fetch ends with Null.
+  TestPdfWriter w;
+  w.object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .object(2, "<< /Type /Pages /Kids [] /Count 0 >>")
+      .object(3, "<< /Length 3 0 R >>\nstream\nabc\nendstream");
+  size_t x = w.xrefStream(4,
+                          {TestPdfWriter::freeRow(), w.inFileRow(1), w.inFileRow(2), w.inFileRow(3),
+                           TestPdfWriter::inFile(w.size()), TestPdfWriter::compressed(5, 0),
+                           TestPdfWriter::compressed(7, 0), TestPdfWriter::compressed(6, 0)},
+                          "/Size 8 /Root 1 0 R");
+  w.startxref(x);
+  OpenTable t(w.bytes());
+  ASSERT_TRUE(t.table->isValid());
+  EXPECT_FALSE(t.table->wasRebuilt());
+  EXPECT_TRUE(t.table->fetch(3, 0).isError() || t.table->fetch(3, 0).isNull());
+  EXPECT_TRUE(t.table->fetch(5, 0).isNull());
+  EXPECT_TRUE(t.table->fetch(6, 0).isNull());
+  EXPECT_TRUE(t.table->fetch(7, 0).isNull());
+}
+
+TEST(XrefTableTest, BadObjectStreamsYieldNull) {
+  struct Case {
+    const char* name;
+    std::string dict;
+    std::string data;
+  } cases[] = {
+      {"N zero", "/N 0 /First 4", "3 0 << >>"},
+      {"negative First", "/N 1 /First -1", "3 0 << >>"},
+      {"offsets going back", "/N 2 /First 8", "3 4 4 0 (a) (b)"},
+      {"header too short", "/N 5 /First 4", "3 0 (a)"},
+      {"number mismatch", "/N 1 /First 4", "9 0 (a)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestPdfWriter w;
+    w.object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .object(2, "<< /Type /Pages /Kids [] /Count 0 >>")
+        .stream(5, c.data, "/Type /ObjStm " + c.dict);
+    size_t x = w.xrefStream(6,
+                            {TestPdfWriter::freeRow(), w.inFileRow(1), w.inFileRow(2),
+                             TestPdfWriter::compressed(5, 0), TestPdfWriter::compressed(5, 1),
+                             w.inFileRow(5)},
+                            "/Size 6 /Root 1 0 R");
+    w.startxref(x);
+    OpenTable t(w.bytes());
+    ASSERT_TRUE(t.table->isValid());
+    EXPECT_TRUE(t.table->fetch(3, 0).isNull());
+    EXPECT_TRUE(t.table->fetch(4, 0).isNull());
+  }
+}
+
+TEST(XrefTableTest, ObjectStreamEntriesAreSlicedByOffsets) {
+  // Extra tokens after an object inside its slice do not shift the next one.
+  TestPdfWriter w;
+  w.object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  std::string body = "(one) junk junk ";
+  std::string header = "3 0 4 " + std::to_string(body.size()) + " ";
+  w.stream(5, header + body + "(two)", "/Type /ObjStm /N 2 /First " + std::to_string(header.size()));
+  size_t x = w.xrefStream(6,
+                          {TestPdfWriter::freeRow(), w.inFileRow(1), w.inFileRow(2),
+                           TestPdfWriter::compressed(5, 0), TestPdfWriter::compressed(5, 1),
+                           w.inFileRow(5)},
+                          "/Size 6 /Root 1 0 R");
+  w.startxref(x);
+  OpenTable t(w.bytes());
+  ASSERT_TRUE(t.table->isValid());
+  PdfObject three = t.table->fetch(3, 0), four = t.table->fetch(4, 0);
+  ASSERT_TRUE(three.isString());
+  ASSERT_TRUE(four.isString());
+  EXPECT_EQ(std::string(three.getString().view()), "one");
+  EXPECT_EQ(std::string(four.getString().view()), "two");
+}
+
+}  // namespace
