@@ -105,6 +105,17 @@ struct PixelPipe::Impl {
     uint8_t cD[3] = {0, 0, 0};
     readBackdrop<M>(p, cD);
     const int aD = p.alphaDst_ ? *p.alphaDst_ : 255;
+    uint8_t corrected[3];
+    if (p.nonIsolatedCount_ && aS != 0) {
+      // A non-isolated group's colors already contain the backdrop they were
+      // started from; remove it before compositing (ISO 32000-1, 11.4.8),
+      // with the group pixel's own alpha aS as the group alpha.
+      for (int i = 0; i < n; ++i) {
+        const int c = cS[i] + (cS[i] - cD[i]) * aD * (255 - aS) / (255 * aS);
+        corrected[i] = static_cast<uint8_t>(std::clamp(c, 0, 255));
+      }
+      cS = corrected;
+    }
     uint8_t cB[3] = {0, 0, 0};
     if (p.blend_) p.blend_(cS, cD, cB, M);
     uint8_t out[3] = {0, 0, 0};
@@ -127,14 +138,6 @@ struct PixelPipe::Impl {
             const int mixed = (aS * ((255 - aD) * cS[i] + aD * cB[i])) / 255;
             out[i] = static_cast<uint8_t>(((a2 - aS) * cD[i] + mixed) / a2);
           }
-        }
-      }
-      if (aR != 0 && p.nonIsolatedCount_) {
-        // Removes the backdrop that a non-isolated group picked up when it
-        // was initialized from it.
-        for (int i = 0; i < n; ++i) {
-          const int c = out[i] + (out[i] - cD[i]) * aD * (255 - aR) / (255 * aR);
-          out[i] = static_cast<uint8_t>(std::clamp(c, 0, 255));
         }
       }
     }
