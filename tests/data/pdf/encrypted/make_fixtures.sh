@@ -15,3 +15,4 @@ $Q --encrypt user owner 128 --use-aes=y -- ../plain.pdf aesv2.pdf
 $Q --encrypt "" owner 128 --use-aes=y --cleartext-metadata -- ../plain.pdf aesv2-cleartext-meta.pdf
 $Q --encrypt user owner 256 -- ../plain.pdf aes256.pdf
 $Q --encrypt user owner 256 --force-R5 -- ../plain.pdf aes256-r5.pdf
+qpdf --static-id --static-aes-iv --compress-streams=n --object-streams=generate --encrypt user owner 128 --use-aes=y -- ../plain.pdf aesv2-objstm.pdf
