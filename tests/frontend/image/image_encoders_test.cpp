@@ -63,7 +63,9 @@ void expectSamePixels(const DecodedImage& file, const KitImage& image, double me
     for (int x = 0; x < image.width(); ++x) {
       KitColor a = file.at(x, y), b = image.pixel(x, y);
       sum += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
-      if (meanTolerance == 0) ASSERT_EQ(a, b) << "x=" << x << " y=" << y;
+      if (meanTolerance == 0) {
+        ASSERT_EQ(a, b) << "x=" << x << " y=" << y;
+      }
     }
   }
   EXPECT_LE(sum / (3.0 * image.width() * image.height()), meanTolerance);
@@ -238,7 +240,9 @@ TEST(TiffWriterTest, TagsAndPixelsForEveryCompression) {
     EXPECT_EQ(p.image.yDpi, 150);
     EXPECT_EQ(p.resolutionUnit, RESUNIT_INCH);
     EXPECT_EQ(p.hasGroup3Options, c.compression == 3);
-    if (c.compression == 3) EXPECT_EQ(p.group3Options, 4u);
+    if (c.compression == 3) {
+      EXPECT_EQ(p.group3Options, 4u);
+    }
     EXPECT_EQ(p.predictor, c.compression == 5 && c.bitsPerSample == 8 ? 2 : 1);
     EXPECT_FALSE(p.hasPageNumber);
     if (c.meanError >= 0) {

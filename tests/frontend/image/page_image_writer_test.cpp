@@ -85,7 +85,9 @@ TEST(PageImageWriterTest, EveryExtensionWritesItsFormatFromEveryColorMode) {
         EXPECT_EQ(std::lround(file.yDpi), 200);
       }
       KitColor corner = file.at(1, 1);
-      if (depthOf(mode) == 24) EXPECT_TRUE(corner.r > 200 && corner.g < 60 && corner.b < 60);
+      if (depthOf(mode) == 24) {
+        EXPECT_TRUE(corner.r > 200 && corner.g < 60 && corner.b < 60);
+      }
       std::remove(path.c_str());
     }
   }
@@ -210,7 +212,9 @@ TEST(PageImageWriterTest, CompressionCodesMapToTiffTags) {
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0].compression, c.tag);
     EXPECT_EQ(pages[0].hasGroup3Options, c.tag == 3);
-    if (c.tag == 3) EXPECT_EQ(pages[0].group3Options, 4u);
+    if (c.tag == 3) {
+      EXPECT_EQ(pages[0].group3Options, 4u);
+    }
   }
 }
 
@@ -460,7 +464,9 @@ TEST(PageImageWriterTest, MultipageRunAppendsEveryPageToTheOpenFile) {
     std::snprintf(name, sizeof name, "out%04d.tif", p);
     ASSERT_TRUE(call.write(*page(100 + p, 50, RasterColorMode::Mono8, scene), dir.at(name)));
     // A non-TIFF page of the same run goes to its own file.
-    if (p == 3) ASSERT_TRUE(call.write(*page(10, 10, RasterColorMode::Mono8, scene), dir.at("out0003.png")));
+    if (p == 3) {
+      ASSERT_TRUE(call.write(*page(10, 10, RasterColorMode::Mono8, scene), dir.at("out0003.png")));
+    }
   }
   std::string listed = testing::internal::GetCapturedStdout();
   ASSERT_TRUE(multipage.finish());
