@@ -29,7 +29,8 @@ class PdfObject;
 // 3 Overlay, 4 Darken, 5 Lighten, 6 ColorDodge, 7 ColorBurn, 8 HardLight,
 // 9 SoftLight, 10 Difference, 11 Exclusion, 12 Hue, 13 Saturation,
 // 14 Color, 15 Luminosity.
-constexpr int32_t kBlendModeCount = 16;
+// (Named apart from the rasterizer's kBlendModeCount so both headers can meet in one file.)
+constexpr int32_t kPdfBlendModeCount = 16;
 
 // An axis-aligned rectangle: x1 <= x2 and y1 <= y2 unless it is empty.
 struct BoxRect {
