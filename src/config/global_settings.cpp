@@ -68,6 +68,7 @@ GlobalSettings::GlobalSettings(const ByteString& configFileName) {
   for (int code = 255; code >= 0; --code) {
     if (const char* name = kMacRomanEncoding[code]) nameToCode_.add(name, code);
   }
+  nameToUnicode_.reserve(kNameToUnicodeTableSize);
   for (int32_t i = 0; i < kNameToUnicodeTableSize; ++i) {
     nameToUnicode_.add(kNameToUnicodeTable[i].name, kNameToUnicodeTable[i].unicode);
   }

@@ -42,3 +42,20 @@ TEST(NameToCodeTableTest, GrowsAtHalfFullAndKeepsEveryPair) {
     ASSERT_EQ(table.lookup("g" + std::to_string(i)), i + 1);
   }
 }
+
+TEST(NameToCodeTableTest, ReserveGrowsAsFarAsTheAddsWould) {
+  for (int n : {0, 1, 15, 16, 31, 32, 4241}) {
+    SCOPED_TRACE(n);
+    NameToCodeTable grown;
+    for (int i = 0; i < n; ++i) grown.add("n" + std::to_string(i), i);
+    NameToCodeTable reserved;
+    reserved.reserve(n);
+    int32_t slots = reserved.slotCount();
+    for (int i = 0; i < n; ++i) reserved.add("n" + std::to_string(i), i);
+    EXPECT_EQ(reserved.slotCount(), slots);  // no growth while adding
+    EXPECT_EQ(reserved.slotCount(), grown.slotCount());
+    if (n > 0) {
+      EXPECT_EQ(reserved.lookup("n" + std::to_string(n - 1)), n - 1);
+    }
+  }
+}
