@@ -1,4 +1,4 @@
-// JPEG (JFIF) through libjpeg: baseline sequential with the library's
+// JPEG (JFIF) through libjpeg: sequential, with the library's
 // default settings and the image's quality; one gray component for 1-bit
 // and gray images, three for color. The DPI goes into the JFIF density.
 // libjpeg reports errors by longjmp; nothing is printed.
@@ -44,7 +44,8 @@ bool compress(jpeg_compress_struct& cinfo, JpegErrorManager& errors, const KitIm
     cinfo.in_color_space = direct ? JCS_EXT_BGR : JCS_RGB;
   }
   jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, std::clamp(image.jpegQuality(), 0, 100), TRUE);
+  // No forced baseline: low qualities keep quantisers above 255.
+  jpeg_set_quality(&cinfo, std::clamp(image.jpegQuality(), 0, 100), FALSE);
   cinfo.density_unit = 1;  // dots per inch
   cinfo.X_density = static_cast<UINT16>(std::clamp(image.xDpi(), 1, 0xffff));
   cinfo.Y_density = static_cast<UINT16>(std::clamp(image.yDpi(), 1, 0xffff));

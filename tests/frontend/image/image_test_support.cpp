@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -127,7 +128,12 @@ bool decompress(jpeg_decompress_struct& cinfo, JpegErr& err, FILE* f, DecodedJpe
   jpeg_stdio_src(&cinfo, f);
   jpeg_read_header(&cinfo, TRUE);
   out.components = cinfo.num_components;
-  if (cinfo.quant_tbl_ptrs[0]) out.lumaDcQuant = cinfo.quant_tbl_ptrs[0]->quantval[0];
+  if (cinfo.quant_tbl_ptrs[0]) {
+    out.lumaDcQuant = cinfo.quant_tbl_ptrs[0]->quantval[0];
+    for (int i = 0; i < DCTSIZE2; ++i) {
+      out.lumaMaxQuant = std::max<int>(out.lumaMaxQuant, cinfo.quant_tbl_ptrs[0]->quantval[i]);
+    }
+  }
   if (cinfo.density_unit == 1) {
     out.image.xDpi = cinfo.X_density;
     out.image.yDpi = cinfo.Y_density;

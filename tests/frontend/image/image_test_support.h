@@ -53,7 +53,8 @@ DecodedImage readPnm(const std::string& path);
 struct DecodedJpeg {
   DecodedImage image;
   int components = 0;
-  int lumaDcQuant = 0;  // first entry of quantisation table 0
+  int lumaDcQuant = 0;   // first entry of quantisation table 0
+  int lumaMaxQuant = 0;  // largest entry of quantisation table 0
 };
 DecodedJpeg readJpeg(const std::string& path);
 

@@ -183,6 +183,10 @@ TEST(PageImageWriterTest, JpegQualityOutsideTenToHundredFallsBackToNinety) {
     DecodedJpeg file = readJpeg(path);
     EXPECT_EQ(file.lumaDcQuant, c.dcQuant);
     EXPECT_EQ(file.components, 3);
+    // No forced baseline: quality 10 keeps its largest quantiser, 121 * 5.
+    if (c.quality == 10) {
+      EXPECT_EQ(file.lumaMaxQuant, 605);
+    }
   }
   // A gray page is written with one component.
   std::string path = dir.at("g.jpg");
