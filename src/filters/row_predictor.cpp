@@ -9,7 +9,7 @@
 #include "util/limits.h"
 
 RowPredictor::RowPredictor(PdfStream* owner, int32_t predictor, int32_t width, int32_t components, int32_t bits)
-    : owner_(owner), predictor_(predictor), width_(width), components_(components), bits_(bits) {
+    : owner_(owner), predictor_(predictor), components_(components), bits_(bits) {
   if (width <= 0 || components <= 0 || bits <= 0) return;
   if (components >= INT32_MAX / bits) return;
   if (width >= INT32_MAX / components / bits) return;

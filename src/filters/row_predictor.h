@@ -38,7 +38,6 @@ private:
 
   PdfStream* owner_;
   int32_t predictor_;
-  int32_t width_;
   int32_t components_;
   int32_t bits_;
   int32_t samplesPerRow_ = 0;

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "pdf/object/checked_allocator.h"
 #include "pdf/object/pdf_object.h"
 #include "pdf/object/pdf_stream.h"
 
@@ -31,7 +32,7 @@ bool isPdfWhitespace(int c);
 // % ( ) / < > [ ] { }
 bool isPdfDelimiter(int c);
 
-class PdfLexer {
+class PdfLexer : public CheckedNew {
 public:
   // Reads one stream (a new one, or one more count of a shared one), which
   // the lexer holds and restarts.

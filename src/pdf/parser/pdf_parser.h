@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "pdf/object/checked_allocator.h"
 #include "pdf/object/pdf_object.h"
 #include "pdf/parser/pdf_lexer.h"
 
@@ -27,7 +28,7 @@ class ObjectDecrypter;
 class ObjectResolver;
 class PdfDict;
 
-class PdfParser {
+class PdfParser : public CheckedNew {
 public:
   // resolver (borrowed, may be null) is bound to every array and dictionary
   // read, resolves a stream's "Length", and may know stream end positions.
