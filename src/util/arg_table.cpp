@@ -38,7 +38,7 @@ double numberValue(const char* text) {
     const char* e = std::strpbrk(p, "eE");
     v = (e && e[1] == '-') ? 0.0 : HUGE_VAL;
   } else if (ec != std::errc()) {
-    v = 0;
+    return 0;  // no digits at all
   }
   (void)stop;
   return negative ? -v : v;

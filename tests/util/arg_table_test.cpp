@@ -62,6 +62,8 @@ TEST(ArgTableTest, ParseOptions) {
       {{"prog", "-f", "-2.5E-1"}, true, {"prog"}, -100, 0, -0.25, "---"},
       {{"prog", "-f", "e5"}, false, {"prog", "e5"}, -100, 0, -1, "---"},
       {{"prog", "-f", "."}, true, {"prog"}, -100, 0, 0, "---"},
+      {{"prog", "-f", "-"}, true, {"prog"}, -100, 0, 0, "---"},  // +0, like the digits-free ""
+      {{"prog", "-f", "5."}, true, {"prog"}, -100, 0, 5, "---"},
       {{"prog", "-f", "1e999"}, true, {"prog"}, -100, 0, HUGE_VAL, "---"},
       {{"prog", "-f", "-1e-999"}, true, {"prog"}, -100, 0, -0.0, "---"},
       // Later words are still parsed after an invalid value.
