@@ -3,10 +3,10 @@
 // 8 bits first; they are refused here.
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "frontend/image/image_encoders.h"
-#include "frontend/image/row_conversion.h"
 
 namespace {
 

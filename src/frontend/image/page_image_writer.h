@@ -4,7 +4,8 @@
 // The conversion run calls writePageImage once per converted page:
 //
 //   MultipageTiff multipage;                       // before the first page
-//   FILE* target = ...;                            // "-multipage" and a .tif name, else null
+//   FILE* target = resourceStdioFile(multipageFile);  // "-multipage" and a .tif
+//                                                  // name (opened "w+b"), else null
 //   writePageImage(page, device.bitmap(), path, target, multipage,
 //                  options.xResolution, options.yResolution, bitsPerPixel,
 //                  options.compression, options.jpegQuality, options.trimImage);

@@ -22,8 +22,9 @@ int depthOf(RasterColorMode mode) {
 }
 
 std::unique_ptr<RasterBitmap> page(int w, int h, RasterColorMode mode,
-                                   const std::function<KitColor(int, int)>& color, int padding = 4) {
-  auto bitmap = std::make_unique<RasterBitmap>(w, h, padding, mode, false);
+                                   const std::function<KitColor(int, int)>& color, int padding = 4,
+                                   bool topDown = true) {
+  auto bitmap = std::make_unique<RasterBitmap>(w, h, padding, mode, false, topDown);
   fillBitmap(*bitmap, color);
   return bitmap;
 }
@@ -109,6 +110,23 @@ TEST(PageImageWriterTest, PngKeepsTheDepthOfTheRun) {
     DecodedImage file = readPng(path);
     EXPECT_EQ(file.bitsPerPixel, c.bitsPerPixel);
     EXPECT_EQ(file.gray, c.gray);
+  }
+}
+
+TEST(PageImageWriterTest, BottomUpBitmapIsReadFromItsTopRow) {
+  ScratchFolder dir;
+  for (RasterColorMode mode : {RasterColorMode::Mono1, RasterColorMode::Mono8, RasterColorMode::Bgr8}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    auto bitmap = page(21, 9, mode, scene, 8, false);
+    ASSERT_LT(bitmap->rowSize(), 0);
+    std::string path = dir.at("up.png");
+    ASSERT_TRUE(Call{}.write(*bitmap, path));
+    DecodedImage file = readPng(path);
+    KitImage expected = makeKitImage(21, 9, depthOf(mode), scene);
+    ASSERT_TRUE(file.ok);
+    for (int y = 0; y < 9; ++y) {
+      for (int x = 0; x < 21; ++x) ASSERT_EQ(file.at(x, y), expected.pixel(x, y)) << x << "," << y;
+    }
   }
 }
 
