@@ -10,6 +10,9 @@
 namespace platform {
 namespace {
 
+struct ConfigDeleter {
+  void operator()(FcConfig* c) const { FcConfigDestroy(c); }
+};
 struct PatternDeleter {
   void operator()(FcPattern* p) const { FcPatternDestroy(p); }
 };
@@ -61,13 +64,16 @@ bool faceFrom(FcPattern* pattern, InstalledFontFace* face) {
 
 std::vector<InstalledFontFace> installedFontFaces() {
   std::vector<InstalledFontFace> faces;
-  if (!FcInit()) return faces;
+  // A configuration of our own, destroyed when done: FcInit's process-wide
+  // one is never released.
+  std::unique_ptr<FcConfig, ConfigDeleter> config(FcInitLoadConfigAndFonts());
+  if (!config) return faces;
   std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
   std::unique_ptr<FcObjectSet, ObjectSetDeleter> objects(
       FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT,
                        FC_FONTFORMAT, FC_OUTLINE, FC_VARIABLE, nullptr));
   if (!pattern || !objects) return faces;
-  std::unique_ptr<FcFontSet, FontSetDeleter> set(FcFontList(nullptr, pattern.get(), objects.get()));
+  std::unique_ptr<FcFontSet, FontSetDeleter> set(FcFontList(config.get(), pattern.get(), objects.get()));
   if (!set) return faces;
   faces.reserve(static_cast<size_t>(set->nfont));
   for (int i = 0; i < set->nfont; ++i) {

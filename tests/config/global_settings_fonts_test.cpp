@@ -238,6 +238,37 @@ TEST_F(GlobalSettingsFontsTest, SearchFontDirs) {
   }
 }
 
+// The one-argument form lists this machine's fonts through fontconfig.
+TEST_F(GlobalSettingsFontsTest, RegisterBaseFontsListsTheInstalledFonts) {
+  const platform::InstalledFontFace* sample = nullptr;
+  std::vector<platform::InstalledFontFace> faces = platform::installedFontFaces();
+  auto endsWith = [](const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+  };
+  for (const auto& f : faces) {
+    // A family whose own name ends in a style suffix cannot be found by name.
+    if (f.format != platform::FontFormat::TrueType) continue;
+    if (endsWith(f.family, "MT") || endsWith(f.family, "PS") || endsWith(f.family, "Bold") ||
+        endsWith(f.family, "Italic")) {
+      continue;
+    }
+    sample = &f;
+    break;
+  }
+  if (!sample) GTEST_SKIP() << "no TrueType fonts installed";
+  std::string name = sample->family;
+  if (sample->bold || sample->italic) name += ",";
+  if (sample->bold) name += "Bold";
+  if (sample->italic) name += "Italic";
+  auto s = settingsFrom("");
+  EXPECT_FALSE(s->findDisplayFont(name.c_str()));
+  s->registerBaseFonts(temp_.folder("none"));
+  auto found = s->findDisplayFont(name.c_str());
+  ASSERT_TRUE(found) << name;
+  EXPECT_EQ(found->kind, DisplayFontKind::TrueType);
+  EXPECT_TRUE(platform::fileExists(found->file.chars()));
+}
+
 // The build copies the standard 14 fonts into the Resource folder beside the
 // program; registering that folder gives every name a Type 1 font.
 TEST_F(GlobalSettingsFontsTest, BuildResourceFolderHoldsTheStandardFonts) {
