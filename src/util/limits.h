@@ -83,6 +83,15 @@ inline constexpr int32_t kMaxContentNesting = 64;
 // itself, directly or through others, would otherwise recurse without end.
 inline constexpr int kMaxConfigIncludeDepth = 16;
 
+// ---- raster output device (devices) ----
+// Bytes of one cached Type 3 glyph bitmap; its box comes from the font's
+// bounding box, and a cache holds 8 ways of every set, so a hostile box
+// would otherwise allocate without bound. Larger glyphs are drawn uncached.
+inline constexpr int64_t kMaxType3GlyphBytes = int64_t{1} << 20;
+// Transparency groups open at once; deeper groups are drawn straight into
+// the enclosing bitmap (each level holds a bitmap up to the page's size).
+inline constexpr int32_t kMaxOpenGroups = 32;
+
 // ---- image output (frontend/image) ----
 // Largest pixel block one output image may hold (any depth). Resampling to
 // the fax width can multiply a thin page's height by 1728; beyond this the
