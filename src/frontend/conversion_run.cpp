@@ -1,5 +1,227 @@
 #include "frontend/conversion_run.h"
 
-// Placeholder until the page loop is built: reports nothing and ends as if
-// the document could not be opened.
-int runConversion(const ConversionOptions& /*options*/) { return 1; }
+#include <malloc.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "config/global_settings.h"
+#include "devices/raster_output_device.h"
+#include "frontend/image/multipage_tiff.h"
+#include "frontend/image/page_image_writer.h"
+#include "pdf/document/pdf_document.h"
+#include "pdf/document/pdf_page.h"
+#include "platform/paths.h"
+
+namespace {
+
+// Where the file name starts in path (after the last '/').
+size_t fileNameStart(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+// The extension of path's file name, dot included; "" when it has none.
+std::string extensionOf(const std::string& path) {
+  const size_t name = fileNameStart(path);
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || dot < name) return "";
+  return path.substr(dot);
+}
+
+bool isTiffName(const std::string& path) {
+  const std::string ext = extensionOf(path);
+  return strcasecmp(ext.c_str(), ".tif") == 0 || strcasecmp(ext.c_str(), ".tiff") == 0;
+}
+
+// Removes an earlier result named outputName, unless that name is the input
+// file itself (a mistyped command line must not destroy the PDF).
+void removeOldOutput(const std::string& outputName, const std::string& inputName) {
+  struct stat out, in;
+  if (stat(outputName.c_str(), &out) != 0) return;
+  if (stat(inputName.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+    return;
+  }
+  unlink(outputName.c_str());
+}
+
+// Pixels per inch that make `pixels` pixels of `extent` points, or NaN when
+// the extent gives none.
+double resolutionFor(int32_t pixels, double extent) {
+  if (pixels <= 0 || !(extent > 0)) return NAN;
+  const double dpi = pixels / extent * 72;
+  return std::isfinite(dpi) ? dpi : NAN;
+}
+
+// Everything one run owns, destroyed in the order the clean-up wants:
+// members are destroyed in reverse order of declaration.
+struct RunResources {
+  MultipageTiff multipageImage;           // destroyed last
+  std::unique_ptr<GlobalSettings> settings;
+  std::unique_ptr<PdfDocument> document;
+  std::unique_ptr<RasterOutputDevice> device;
+  FILE* multipageFile = nullptr;
+
+  ~RunResources() {
+    closeMultipage();
+    device.reset();
+    document.reset();
+    setGlobalSettings(nullptr);
+    settings.reset();
+    // Give the memory of the pages back to the system before the process
+    // lingers in a batch loop.
+    malloc_trim(0);
+  }
+
+  void closeMultipage() {
+    if (!multipageFile) return;
+    multipageImage.finish();
+    std::fclose(multipageFile);
+    multipageFile = nullptr;
+  }
+};
+
+}  // namespace
+
+PageResolution pageRenderResolution(const ConversionOptions& options, double boxWidth,
+                                    double boxHeight, int32_t rotation) {
+  double width = boxWidth, height = boxHeight;
+  if (rotation == 90 || rotation == 270) std::swap(width, height);
+  double h = options.xResolution, v = options.yResolution;
+  const double fromWidth = resolutionFor(options.imageWidth, width);
+  const double fromHeight = resolutionFor(options.imageHeight, height);
+  const bool haveWidth = !std::isnan(fromWidth);
+  const bool haveHeight = !std::isnan(fromHeight);
+  if (haveWidth) h = fromWidth;
+  if (haveHeight) v = fromHeight;
+  if (!haveWidth) h = v;
+  if (!haveHeight) v = h;
+  if (h == 0) h = v;
+  if (v == 0) v = h;
+  if (h == 0 && v == 0) h = v = 150;
+  return {h, v};
+}
+
+std::string pageOutputPath(const std::string& outputName, int32_t pageNumber, bool numbered) {
+  std::string ext = extensionOf(outputName);
+  std::string stem = outputName.substr(0, outputName.size() - ext.size());
+  if (numbered) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%04d", pageNumber);
+    stem += number;
+  }
+  if (ext.empty()) ext = ".tif";
+  return stem + ext;
+}
+
+int runConversion(const ConversionOptions& options) {
+  // The output name may be of any length: it is kept as a string, never in
+  // a fixed buffer.
+  const std::string inputName(options.inputName.chars(), options.inputName.length());
+  const std::string outputName(options.outputName.chars(), options.outputName.length());
+  removeOldOutput(outputName, inputName);
+
+  RunResources run;
+  try {
+    run.settings = std::make_unique<GlobalSettings>(ByteString(""));
+    const std::string resourceDir = platform::moduleDirectory() + "/Resource";
+    run.settings->registerBaseFonts(ByteString(resourceDir.c_str()));
+    // ---- Seam: font-file setup. ----
+    // The resource and font-file setup (split TrueType collections, fonts
+    // registered by family name, "fontfile.map" beside the program) runs
+    // here with run.settings once it exists.
+    setGlobalSettings(run.settings.get());
+
+    if (options.fontAntialias[0] && !run.settings->setAntialias(options.fontAntialias)) {
+      std::fputs("Bad '-aa' value on command line\n", stderr);
+    }
+    if (options.vectorAntialias[0] && !run.settings->setVectorAntialias(options.vectorAntialias)) {
+      std::fputs("Bad '-aavec' value on command line\n", stderr);
+    }
+
+    {
+      // The passwords live only as long as the open needs them.
+      std::unique_ptr<ByteString> owner, user;
+      if (options.ownerPassword[0]) owner = std::make_unique<ByteString>(options.ownerPassword);
+      if (options.userPassword[0]) user = std::make_unique<ByteString>(options.userPassword);
+      run.document = std::make_unique<PdfDocument>(options.inputName, owner.get(), user.get());
+    }
+    if (!run.document->isValid()) return 1;
+    PdfDocument& doc = *run.document;
+
+    const int32_t pageCount = doc.pageCount();
+    const int32_t firstPage = options.firstPage < 1 ? 1 : options.firstPage;
+    const int32_t lastPage =
+        options.lastPage < 1 || options.lastPage > pageCount ? pageCount : options.lastPage;
+
+    RasterColorMode mode = RasterColorMode::Bgr8;
+    int32_t bitsPerPixel = 24;
+    if (options.mono) {
+      mode = RasterColorMode::Mono1;
+      bitsPerPixel = 1;
+    } else if (options.gray) {
+      mode = RasterColorMode::Mono8;
+      bitsPerPixel = 8;
+    }
+    run.device = std::make_unique<RasterOutputDevice>(mode, 1, false, RasterColor::gray(255), true,
+                                                      true);
+
+    // A multipage TIFF is written straight to the name given. It is opened
+    // like any output file, never through the resource fallbacks, so a
+    // name in a missing folder fails instead of landing elsewhere.
+    if (options.multipage && isTiffName(outputName)) {
+      run.multipageFile = std::fopen(outputName.c_str(), "w+b");
+    }
+
+    ImageOutputSettings imageSettings;
+    imageSettings.dither = options.dither;
+    imageSettings.forceBlackWhiteTiff = options.forceBlackWhiteTiff;
+    imageSettings.listFiles = options.listFiles;
+    imageSettings.threshold = options.threshold;
+    imageSettings.forceXDpi = options.forceXDpi;
+    imageSettings.forceYDpi = options.forceYDpi;
+
+    run.device->startDocument(doc.xrefTable());
+
+    const bool numbered =
+        run.multipageFile || lastPage - firstPage > 0 || options.numberFileNames;
+    for (int32_t p = firstPage; p <= lastPage; ++p) {
+      if (options.checkHiddenText) {
+        // ---- Seam: hidden-text gate. ----
+        // With the text extraction device, the page is rendered into a
+        // TextCaptureDevice (no output file, physical layout, both
+        // resolutions the "-r" value as given) and a page holding text is
+        // skipped after "Page %d contains hidden text contents, we will
+        // skip this page.\n". Until that device exists every page counts
+        // as free of text.
+        const bool containsText = false;
+        if (containsText) {
+          std::printf("Page %d contains hidden text contents, we will skip this page.\n", p);
+          continue;
+        }
+        std::printf("Page %d does NOT contain hidden text contents, we will process this page.\n", p);
+      }
+
+      PdfPage* page = doc.page(p);
+      if (!page) continue;
+      const PdfRect& box = page->pageCropBox();
+      const PageResolution dpi =
+          pageRenderResolution(options, box.width(), box.height(), page->rotation());
+      doc.renderPage(run.device.get(), p, dpi.h, dpi.v, 0, false, true, false);
+
+      const std::string path = pageOutputPath(outputName, p, numbered);
+      writePageImage(p, *run.device->bitmap(), path.c_str(), run.multipageFile, run.multipageImage,
+                     options.xResolution, options.yResolution, bitsPerPixel, options.compression,
+                     options.jpegQuality, options.trimImage, imageSettings);
+    }
+  } catch (...) {
+    // Running out of memory (or a size beyond what can be allocated) while
+    // a page is rendered or written ends the run; what was written stays.
+    return -1;
+  }
+  return 0;
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "util/byte_string.h"
 
@@ -42,6 +43,31 @@ struct ConversionOptions {
 };
 
 // Runs the conversion and returns the process exit code: 0 when the page loop
-// ran to its end, 1 when the document could not be opened, -1 when an
-// exception escaped the rendering of a page.
+// ran to its end (whether or not every image could be written; a first page
+// beyond the last converts nothing), 1 when the document could not be opened
+// (missing or damaged file, wrong password), -1 when an exception (running
+// out of memory) escaped the rendering or writing of a page.
 int runConversion(const ConversionOptions& options);
+
+// The resolution a page is rendered at, in dots per inch, from the options
+// and the page's crop box size (points) and rotation (degrees):
+//   - neither "-w" nor "-h": the y resolution on both axes;
+//   - "-w" only / "-h" only: the width / height in pixels is met and the
+//     other axis follows, keeping the aspect ratio;
+//   - both: exactly "-w" x "-h" pixels;
+//   - 90 and 270 degree pages measure the box turned;
+//   - a zero resolution takes the other axis', 150 when both are zero.
+// A page extent of zero (or one so small that the division overflows) gives
+// no resolution: "-w" or "-h" is then ignored for that axis, which follows
+// the other axis or the resolution options as if it had not been given.
+struct PageResolution {
+  double h = 150;
+  double v = 150;
+};
+PageResolution pageRenderResolution(const ConversionOptions& options, double boxWidth,
+                                    double boxHeight, int32_t rotation);
+
+// The image path of page pageNumber: outputName with "%04d" of the page
+// number appended to its base name when numbered, and ".tif" appended when
+// its file name has no extension. Any length; folders may contain dots.
+std::string pageOutputPath(const std::string& outputName, int32_t pageNumber, bool numbered);
