@@ -44,13 +44,14 @@ inline constexpr int kMaxCurveSubdivisionSteps = 1024;
 // Device coordinates are clamped to +-this many pixels (NaN becomes 0) before
 // scan conversion, so floors fit in int even after 4x supersampling.
 inline constexpr double kMaxRasterCoordinate = 1.0e7;
-// Points one RasterPath may hold, and segments one edge list may hold; beyond
-// them GMemException is thrown as for any other impossible allocation.
-inline constexpr int32_t kMaxRasterPathPoints = int32_t{1} << 26;
-inline constexpr int32_t kMaxEdgeSegments = int32_t{1} << 25;
+// Points one RasterPath may hold (8M, ~140 MB), and segments one edge list
+// may hold (2M, ~115 MB; a curve can flatten to 1024 of them); beyond them
+// GMemException is thrown as for any other impossible allocation.
+inline constexpr int32_t kMaxRasterPathPoints = int32_t{1} << 23;
+inline constexpr int32_t kMaxEdgeSegments = int32_t{1} << 21;
 // Dash pieces one stroke may produce; a dash pattern that would cut a path
 // into more (tiny dashes on a long path) strokes the path solid instead.
-inline constexpr int64_t kMaxDashPieces = 500000;
+inline constexpr int64_t kMaxDashPieces = 100000;
 // Halftone screen side in cells (config input); the stochastic build is
 // quadratic in the cell count.
 inline constexpr int kMaxHalftoneScreenSize = 256;
