@@ -258,4 +258,16 @@ inline Bytes pngEncode(const Bytes& data, int rowBytes, int bpp, const std::vect
   return out;
 }
 
+// TIFF predictor 2 for 8-bit samples: each byte minus the byte one pixel
+// (colors bytes) to its left in the same row.
+inline Bytes tiffEncode8(const Bytes& data, int rowBytes, int colors) {
+  Bytes out = data;
+  for (size_t r = 0; r * rowBytes < data.size(); ++r)
+    for (int i = rowBytes - 1; i >= colors; --i) {
+      size_t k = r * rowBytes + static_cast<size_t>(i);
+      if (k < data.size()) out[k] = static_cast<char>(data[k] - data[k - static_cast<size_t>(colors)]);
+    }
+  return out;
+}
+
 }  // namespace filtertest

@@ -48,6 +48,8 @@ TEST(FlateDecoderTest, RoundTripsWithPredictors) {
       {14, 50, 4, 8, {4}},
       {11, 33, 1, 4, {2, 1}},
       {10, 9, 1, 1, {3, 4}},
+      {2, 100, 3, 8, {}},
+      {2, 31, 1, 8, {}},
   };
   const Bytes data = filtertest::sampleData(40000, 3);
   for (const Case& c : cases) {
@@ -55,10 +57,14 @@ TEST(FlateDecoderTest, RoundTripsWithPredictors) {
     const int bpp = (c.colors * c.bits + 7) / 8;
     const int rowBytes = (c.columns * c.colors * c.bits + 7) / 8;
     const Bytes usable = data.substr(0, data.size() / rowBytes * rowBytes);
-    const Bytes encoded = filtertest::pngEncode(usable, rowBytes, bpp, c.tags);
+    const Bytes encoded = c.predictor == 2 ? filtertest::tiffEncode8(usable, rowBytes, c.colors)
+                                           : filtertest::pngEncode(usable, rowBytes, bpp, c.tags);
     PdfObject params = filtertest::paramsDict(
         {{"Predictor", c.predictor}, {"Columns", c.columns}, {"Colors", c.colors}, {"BitsPerComponent", c.bits}});
-    for (int level : {0, 6}) EXPECT_EQ(inflate(filtertest::zlibCompress(encoded, level), params), usable);
+    for (int level = 0; level <= 9; ++level) {
+      SCOPED_TRACE(level);
+      EXPECT_EQ(inflate(filtertest::zlibCompress(encoded, level), params), usable);
+    }
   }
 }
 
