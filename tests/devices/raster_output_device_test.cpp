@@ -18,6 +18,7 @@
 #include "pdf/object/pdf_dict.h"
 #include "fake_font.h"
 #include "test_objects.h"
+#include "util/limits.h"
 
 namespace {
 
@@ -429,6 +430,24 @@ TEST_F(GroupTest, NestedGroupsAndCallsOutOfOrder) {
   device->beginPage(2, state.get());
   device->finishPage();
   EXPECT_EQ(device->bitmap()->width(), 100);
+}
+
+TEST_F(GroupTest, GroupsBeyondTheNestingLimitDrawIntoTheEnclosingBitmap) {
+  start(RasterColorMode::Bgr8);
+  const int depth = limits::kMaxOpenGroups + 8;
+  for (int i = 0; i < depth; ++i) beginGroup(nullptr, true);
+  EXPECT_EQ(device->openGroupCount(), depth);
+  setFillRgb(1, 0, 0);
+  fillRect(0, 0, 50, 100);
+  for (int i = 0; i < depth; ++i) {
+    device->endGroup(state.get());
+    device->compositeGroup(state.get(), kFullBox);
+  }
+  EXPECT_EQ(device->openGroupCount(), 0);
+  EXPECT_EQ(state->ctm()[4], 0);
+  device->finishPage();
+  EXPECT_EQ(show(pixel(*device, 25, 50)), show(kRed));
+  EXPECT_EQ(show(pixel(*device, 75, 50)), show(kWhite));
 }
 
 TEST_F(GroupTest, GroupBoxesAreClampedToTheBitmap) {
