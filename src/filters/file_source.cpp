@@ -89,6 +89,31 @@ int32_t FileSource::readSome(uint8_t* buf, int32_t n) {
   return k;
 }
 
+char* FileSource::readLine(char* buf, int32_t size) {
+  if (peekByte() < 0) return nullptr;
+  int32_t i = 0;
+  while (i < size - 1) {
+    if (bufPos_ == bufEnd_ && !refill()) break;
+    // Copy up to the next line end or the end of the buffer.
+    const uint8_t* start = buf_ + bufPos_;
+    int32_t avail = bufEnd_ - bufPos_;
+    if (avail > size - 1 - i) avail = size - 1 - i;
+    int32_t k = 0;
+    while (k < avail && start[k] != '\n' && start[k] != '\r') ++k;
+    std::memcpy(buf + i, start, static_cast<size_t>(k));
+    i += k;
+    bufPos_ += k;
+    if (k < avail) {
+      // A line end: consume it (CR LF as one).
+      int c = buf_[bufPos_++];
+      if (c == '\r' && peekByte() == '\n') ++bufPos_;
+      break;
+    }
+  }
+  if (size > 0) buf[i] = 0;
+  return buf;
+}
+
 void FileSource::seek(int64_t pos, bool fromEnd) {
   if (fromEnd) {
     int64_t size = 0;

@@ -29,6 +29,9 @@ public:
   }
   int peekByte() override { return bufPos_ < bufEnd_ ? buf_[bufPos_] : (refill() ? buf_[bufPos_] : -1); }
   int32_t readSome(uint8_t* buf, int32_t n) override;
+  // Same result as the generic readLine, scanning the buffer directly (the
+  // cross-reference rebuild reads whole files line by line).
+  char* readLine(char* buf, int32_t size) override;
   int64_t position() override { return bufOffset_ + bufPos_; }
   // From the end: pos larger than the file size is reduced to the size.
   void seek(int64_t pos, bool fromEnd) override;

@@ -90,6 +90,38 @@ TEST_F(FileSourceTest, SeekPositionAndShiftStart) {
   EXPECT_EQ(s.nextByte(), 'd');
 }
 
+TEST(FileSourceLinesTest, ReadLineMatchesTheGenericReader) {
+  // Lines of every length, CR, LF and CR LF ends, across buffer boundaries.
+  Bytes text;
+  for (int i = 0; i < 900; ++i) {
+    text += Bytes(static_cast<size_t>(i % 97), static_cast<char>('A' + i % 26));
+    text += (i % 3 == 0) ? "\r\n" : (i % 3 == 1) ? "\r" : "\n";
+  }
+  text += "no line end";
+  FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fflush(f);
+  for (int32_t size : {1, 2, 16, 300}) {
+    SCOPED_TRACE(size);
+    FileSource file(f, 0, false, 0, PdfObject::makeNull());
+    auto memory = filtertest::memoryStream(text);
+    file.restart();
+    memory->restart();
+    std::vector<char> a(static_cast<size_t>(size)), b(static_cast<size_t>(size));
+    for (int line = 0; line < 20000; ++line) {
+      char* ra = file.readLine(a.data(), size);
+      char* rb = memory->readLine(b.data(), size);
+      ASSERT_EQ(ra == nullptr, rb == nullptr);
+      if (!ra) break;
+      ASSERT_STREQ(ra, rb);
+      ASSERT_EQ(file.position(), memory->position());
+      if (size == 1 && line > 100) break;  // size 1 reads nothing: no progress
+    }
+  }
+  std::fclose(f);
+}
+
 TEST(MemorySourceTest, SubRangesAreCutAtTheEndOfTheBlock) {
   const Bytes data = "0123456789";
   MemorySource s(reinterpret_cast<const uint8_t*>(data.data()), 2, 6, PdfObject::makeNull());
