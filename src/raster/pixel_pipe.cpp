@@ -16,6 +16,22 @@ inline int div255(int x) { return (x + (x >> 8) + 128) >> 8; }
 // round(v) = floor(v + 0.5) for the non-negative alphas of the pipe.
 inline int roundAlpha(double v) { return static_cast<int>(v + 0.5); }
 
+// n / d for 0 <= n < 2^17 and 1 <= d <= 255 as a multiply and shift:
+// m = ceil(2^32 / d) makes (n * m) >> 32 exact in that range, and saves
+// the hardware division of the compositing rule in every pixel.
+struct Reciprocals {
+  uint64_t m[256];
+  Reciprocals() {
+    m[0] = 0;
+    for (uint64_t d = 1; d < 256; ++d) m[d] = ((uint64_t{1} << 32) + d - 1) / d;
+  }
+};
+const Reciprocals kReciprocals;
+
+inline int divideBy(int n, int d) {
+  return static_cast<int>((static_cast<uint64_t>(n) * kReciprocals.m[d]) >> 32);
+}
+
 template <RasterColorMode M>
 constexpr int kComponents = (M == RasterColorMode::Rgb8 || M == RasterColorMode::Bgr8) ? 3 : 1;
 
@@ -132,11 +148,13 @@ struct PixelPipe::Impl {
       }
       if (a2 != 0) {
         if (!p.blend_) {
-          for (int i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(((a2 - aS) * cD[i] + aS * cS[i]) / a2);
+          for (int i = 0; i < n; ++i) {
+            out[i] = static_cast<uint8_t>(divideBy((a2 - aS) * cD[i] + aS * cS[i], a2));
+          }
         } else {
           for (int i = 0; i < n; ++i) {
             const int mixed = (aS * ((255 - aD) * cS[i] + aD * cB[i])) / 255;
-            out[i] = static_cast<uint8_t>(((a2 - aS) * cD[i] + mixed) / a2);
+            out[i] = static_cast<uint8_t>(divideBy((a2 - aS) * cD[i] + mixed, a2));
           }
         }
       }
@@ -224,9 +242,19 @@ struct PixelPipe::Impl {
   template <RasterColorMode M>
   static void coverage(PixelPipe& p, int x0, int x1, const uint8_t* counts) {
     const double* gamma = coverageGamma();
+    const bool opaqueRuns = p.opaqueFull_ && !p.source_;
     uint8_t color[3];
     for (int x = x0; x <= x1; ++x, ++counts) {
       const int n = *counts;
+      if (n == 16 && opaqueRuns) {
+        // A run of fully covered pixels is written like an opaque span.
+        int last = x;
+        while (last < x1 && counts[last - x + 1] == 16) ++last;
+        opaqueSpan<M>(p, x, last);
+        counts += last - x;
+        x = last;
+        continue;
+      }
       if (n) {
         const uint8_t* c = p.staticColor_;
         if (p.source_) {

@@ -71,6 +71,12 @@ void RasterPath::appendPath(const RasterPath& other) {
   openSubpath_ = other.openSubpath_ + base;
 }
 
+void RasterPath::reserve(int n) {
+  if (n <= 0 || n > limits::kMaxRasterPathPoints) return;
+  points_.reserve(n);
+  flags_.reserve(n);
+}
+
 void RasterPath::translate(double dx, double dy) {
   for (PathPoint& p : points_) {
     p.x += dx;

@@ -51,6 +51,8 @@ class RasterPath {
   void appendPath(const RasterPath& other);
   void translate(double dx, double dy);
   bool currentPoint(double* x, double* y) const;
+  // Capacity hint for a path about to grow by about n points.
+  void reserve(int n);
 
   int length() const { return static_cast<int>(points_.size()); }
   bool empty() const { return points_.empty(); }

@@ -127,6 +127,8 @@ bool dashPath(const RasterPath& flat, const std::vector<double>& dashIn, double 
 
 RasterPath strokeOutline(const RasterPath& flat, const StrokeStyle& style) {
   RasterPath out;
+  // About 6 points per segment piece and 5 (13 when round) per join.
+  out.reserve(flat.length() * (style.join == LineJoin::Round ? 19 : 11));
   const double w = style.width;
   const bool round = style.join == LineJoin::Round;
   forEachSubpath(flat, [&](int s, int e) {

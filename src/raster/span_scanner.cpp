@@ -40,43 +40,78 @@ void SpanScanner::coverageBox(int* x0, int* y0, int* x1, int* y1) const {
   *y1 = yMax_ / 4;
 }
 
+bool SpanScanner::crossingOf(int i, int y, Crossing* c) const {
+  const EdgeSegment& s = edges_->segments()[i];
+  const double yd = y;
+  const double yA = s.upperY();
+  const double yB = s.lowerY();
+  if (yB < yd) return false;
+  double xa, xb;
+  if (s.flags & kEdgeHorizontal) {
+    xa = std::min(s.x0, s.x1);
+    xb = std::max(s.x0, s.x1);
+  } else if (s.flags & kEdgeVertical) {
+    xa = xb = s.x0;
+  } else {
+    const double lo = std::min(s.x0, s.x1), hi = std::max(s.x0, s.x1);
+    xa = clampInto(s.x0 + (yd - s.y0) * s.dxdy, lo, hi);
+    xb = clampInto(s.x0 + (yd + 1 - s.y0) * s.dxdy, lo, hi);
+    if (xa > xb) std::swap(xa, xb);
+  }
+  int count = 0;
+  if (!(yd < yA || yd >= yB || (s.flags & kEdgeHorizontal))) {
+    count = (evenOdd_ || (s.flags & kEdgeFlipped)) ? 1 : -1;
+  }
+  *c = {static_cast<int>(std::floor(xa)), static_cast<int>(std::floor(xb)), count, i};
+  return true;
+}
+
 void SpanScanner::buildCrossings(int y) {
   const std::vector<EdgeSegment>& segs = edges_->segments();
-  const int n = static_cast<int>(segs.size());
+  const int count = static_cast<int>(segs.size());
+  const bool nextRow = y == row_ + 1 && row_ >= yMin_;
   int i = y < row_ ? 0 : firstSegment_;
   const double yd = y;
-  while (i < n && segs[i].y0 < yd && segs[i].y1 < yd) ++i;
-  firstSegment_ = i;
+  while (i < count && segs[i].y0 < yd && segs[i].y1 < yd) ++i;
+  const int first = i;
+  int stop = first;
+  while (stop < count && segs[stop].upperY() < yd + 1) ++stop;
 
-  crossings_.clear();
-  for (; i < n; ++i) {
-    const EdgeSegment& s = segs[i];
-    const double yA = s.upperY();
-    const double yB = s.lowerY();
-    if (yA >= yd + 1) break;
-    if (yB < yd) continue;
-    double xa, xb;
-    if (s.flags & kEdgeHorizontal) {
-      xa = std::min(s.x0, s.x1);
-      xb = std::max(s.x0, s.x1);
-    } else if (s.flags & kEdgeVertical) {
-      xa = xb = s.x0;
-    } else {
-      const double lo = std::min(s.x0, s.x1), hi = std::max(s.x0, s.x1);
-      xa = clampInto(s.x0 + (yd - s.y0) * s.dxdy, lo, hi);
-      xb = clampInto(s.x0 + (yd + 1 - s.y0) * s.dxdy, lo, hi);
-      if (xa > xb) std::swap(xa, xb);
+  Crossing c;
+  if (nextRow) {
+    // Walking down one row: the previous row's crossings, still in x order,
+    // are recomputed in place; segments that started reaching this row are
+    // appended. The list is then nearly sorted.
+    size_t kept = 0;
+    for (size_t k = 0; k < crossings_.size(); ++k) {
+      const int seg = crossings_[k].segment;
+      if (seg >= first && crossingOf(seg, y, &c)) crossings_[kept++] = c;
     }
-    int count = 0;
-    if (!(yd < yA || yd >= yB || (s.flags & kEdgeHorizontal))) {
-      count = (evenOdd_ || (s.flags & kEdgeFlipped)) ? 1 : -1;
+    crossings_.resize(kept);
+    for (int k = std::max(first, stopSegment_); k < stop; ++k) {
+      if (crossingOf(k, y, &c)) crossings_.push_back(c);
     }
-    crossings_.push_back(
-        {static_cast<int>(std::floor(xa)), static_cast<int>(std::floor(xb)), count});
+  } else {
+    crossings_.clear();
+    for (int k = first; k < stop; ++k) {
+      if (crossingOf(k, y, &c)) crossings_.push_back(c);
+    }
   }
-  if (crossings_.size() > 1) {
+  firstSegment_ = first;
+  stopSegment_ = stop;
+
+  const size_t n = crossings_.size();
+  if (n > 24 && !nextRow) {
     std::sort(crossings_.begin(), crossings_.end(),
               [](const Crossing& a, const Crossing& b) { return a.x0 < b.x0; });
+  } else {
+    // Short or nearly sorted lists sort faster by insertion.
+    for (size_t k = 1; k < n; ++k) {
+      const Crossing t = crossings_[k];
+      size_t j = k;
+      for (; j > 0 && crossings_[j - 1].x0 > t.x0; --j) crossings_[j] = crossings_[j - 1];
+      crossings_[j] = t;
+    }
   }
   row_ = y;
   cursor_ = 0;

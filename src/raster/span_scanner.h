@@ -17,8 +17,9 @@
 class CoverageBuffer;
 
 struct Crossing {
-  int x0, x1;  // pixel columns touched in the row, x0 <= x1
-  int count;   // winding contribution: +1, -1 or 0
+  int x0, x1;   // pixel columns touched in the row, x0 <= x1
+  int count;    // winding contribution: +1, -1 or 0
+  int segment;  // index of the edge in the list
 };
 
 class SpanScanner {
@@ -55,6 +56,8 @@ class SpanScanner {
 
  private:
   void buildCrossings(int y);
+  // The crossing of segment i in row y, or false when it has none.
+  bool crossingOf(int i, int y, Crossing* c) const;
   bool inside() const { return evenOdd_ ? (windSum_ & 1) != 0 : windSum_ != 0; }
   // Merged span at the cursor (as nextSpan), without the row check.
   bool takeSpan(int* x0, int* x1);
@@ -64,6 +67,7 @@ class SpanScanner {
   int xMin_ = 1, yMin_ = 1, xMax_ = 0, yMax_ = 0;
   int row_;
   int firstSegment_ = 0;
+  int stopSegment_ = 0;  // first segment past the current row's candidates
   std::vector<Crossing> crossings_;
   int cursor_ = 0;
   int windSum_ = 0;
