@@ -6,6 +6,7 @@
 void PdfDict::insert(const char* key, PdfObject value) { insert(PdfObject::makeName(key), std::move(value)); }
 
 void PdfDict::insert(PdfObject key, PdfObject value) {
+  if (!key.isName()) return;
   if (entries_.size() == entries_.capacity()) entries_.reserve(entries_.empty() ? 8 : entries_.size() * 2);
   entries_.push_back(Entry{std::move(key), std::move(value)});
 }

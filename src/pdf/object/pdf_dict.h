@@ -28,7 +28,8 @@ public:
   int32_t size() const { return static_cast<int32_t>(entries_.size()); }
   // Takes over value; the key text is copied (up to its first 0 byte).
   void insert(const char* key, PdfObject value);
-  // Takes over both; key must be a Name object.
+  // Takes over both; a key that is not a Name object is dropped with its
+  // value.
   void insert(PdfObject key, PdfObject value);
 
   // The first entry named key, resolved; Null when absent.

@@ -20,6 +20,7 @@
 // kind and just answer false.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -143,24 +144,66 @@ public:
   // A Stream whose dictionary's first "Type" entry is the Name `type`.
   bool isStream(const char* type) const;
 
-  bool getBool() const { return u_.b; }
-  int32_t getInt() const { return u_.i; }
-  double getReal() const { return u_.r; }
+  bool getBool() const {
+    assert(isBool());
+    return u_.b;
+  }
+  int32_t getInt() const {
+    assert(isInt());
+    return u_.i;
+  }
+  double getReal() const {
+    assert(isReal());
+    return u_.r;
+  }
   // Integer or Real as a double.
-  double getNum() const { return kind_ == ObjectKind::Integer ? u_.i : u_.r; }
-  const ByteString& getString() const { return *u_.str; }
-  ByteString& getString() { return *u_.str; }
-  const char* getName() const { return u_.text; }
-  const char* getCommand() const { return u_.text; }
+  double getNum() const {
+    assert(isNum());
+    return kind_ == ObjectKind::Integer ? u_.i : u_.r;
+  }
+  const ByteString& getString() const {
+    assert(isString());
+    return *u_.str;
+  }
+  ByteString& getString() {
+    assert(isString());
+    return *u_.str;
+  }
+  const char* getName() const {
+    assert(isName());
+    return u_.text;
+  }
+  const char* getCommand() const {
+    assert(isCommand());
+    return u_.text;
+  }
   // Borrowed: valid while this object (or another count) holds the container.
-  PdfArray* getArray() const { return u_.array; }
-  PdfDict* getDict() const { return u_.dict; }
-  PdfStream* getStream() const { return u_.stream; }
+  PdfArray* getArray() const {
+    assert(isArray());
+    return u_.array;
+  }
+  PdfDict* getDict() const {
+    assert(isDict());
+    return u_.dict;
+  }
+  PdfStream* getStream() const {
+    assert(isStream());
+    return u_.stream;
+  }
   // The stream's dictionary (borrowed), or null.
   PdfDict* getStreamDict() const;
-  ObjectRef getRef() const { return ObjectRef{u_.ref.num, u_.ref.gen}; }
-  int32_t getRefNum() const { return u_.ref.num; }
-  int32_t getRefGen() const { return u_.ref.gen; }
+  ObjectRef getRef() const {
+    assert(isRef());
+    return ObjectRef{u_.ref.num, u_.ref.gen};
+  }
+  int32_t getRefNum() const {
+    assert(isRef());
+    return u_.ref.num;
+  }
+  int32_t getRefGen() const {
+    assert(isRef());
+    return u_.ref.gen;
+  }
 
   // Debug output of one object, without a trailing newline. Arrays and
   // dictionaries print their elements without resolving references.
