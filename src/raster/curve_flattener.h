@@ -6,6 +6,8 @@
 // its coordinates (NaNs included).
 #pragma once
 
+#include <algorithm>
+
 #include "raster/raster_matrix.h"
 #include "util/limits.h"
 
@@ -13,9 +15,16 @@
 // point is not emitted; the last call passes exactly (x3, y3)). Points stay in
 // the input's space; when toDevice is non-null the flatness test transforms
 // them through it first. Fixed stack arrays, no allocation.
+// With cullBox (xMin, yMin, xMax, yMax, in the input's space, no transform),
+// a piece whose four control points all lie beyond one side of the box is
+// emitted as one line at once: nothing inside the box can tell the
+// difference (it has the same end points, hence the same net crossings of
+// every row, and stays outside the box), and huge invisible curves cost a
+// few lines instead of 1024.
 template <typename Emit>
 void flattenCubic(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
-                  double y3, double flatness, const RasterMatrix* toDevice, Emit&& emit) {
+                  double y3, double flatness, const RasterMatrix* toDevice, Emit&& emit,
+                  const double* cullBox = nullptr) {
   constexpr int kSteps = limits::kMaxCurveSubdivisionSteps;
   // Piece starting at grid position p: its first point and two controls.
   double cx[kSteps + 1][3];
@@ -34,6 +43,13 @@ void flattenCubic(double x0, double y0, double x1, double y1, double x2, double 
     const double xl0 = cx[p1][0], xx1 = cx[p1][1], xx2 = cx[p1][2], xr3 = cx[p2][0];
     const double yl0 = cy[p1][0], yy1 = cy[p1][1], yy2 = cy[p1][2], yr3 = cy[p2][0];
     bool flat = p2 - p1 == 1;
+    if (!flat && cullBox) {
+      const double xLo = std::min(std::min(xl0, xx1), std::min(xx2, xr3));
+      const double xHi = std::max(std::max(xl0, xx1), std::max(xx2, xr3));
+      const double yLo = std::min(std::min(yl0, yy1), std::min(yy2, yr3));
+      const double yHi = std::max(std::max(yl0, yy1), std::max(yy2, yr3));
+      flat = xHi < cullBox[0] || yHi < cullBox[1] || xLo > cullBox[2] || yLo > cullBox[3];
+    }
     if (!flat) {
       double mx = (xl0 + xr3) * 0.5, my = (yl0 + yr3) * 0.5;
       double ax = xx1, ay = yy1, bx = xx2, by = yy2;

@@ -96,7 +96,7 @@ void EdgeList::addSegment(double x0, double y0, double x1, double y1, int flags)
 }
 
 EdgeList::EdgeList(const RasterPath& path, const RasterMatrix& matrix, double flatness,
-                   bool closeSubpaths) {
+                   bool closeSubpaths, const double* visibleBox) {
   const int n = path.length();
   segments_.reserve(std::max(32, n));
   std::vector<PathPoint> pts(n);
@@ -146,7 +146,8 @@ EdgeList::EdgeList(const RasterPath& path, const RasterMatrix& matrix, double fl
                      qx0 = px, qy0 = py, qx1 = x, qy1 = y;
                      havePending = true;
                      px = x, py = y;
-                   });
+                   },
+                   visibleBox);
       if (havePending) addSegment(qx0, qy0, qx1, qy1, qflags | lastFlags);
       i += 3;
     } else {

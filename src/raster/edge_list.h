@@ -36,8 +36,11 @@ class EdgeList {
   EdgeList() = default;
   // Transforms path by matrix, applies its stroke hints and flattens curves
   // with flatness (>= 1 from the engine). closeSubpaths adds the closing edge
-  // of every subpath (fills, clips); hairlines pass false.
-  EdgeList(const RasterPath& path, const RasterMatrix& matrix, double flatness, bool closeSubpaths);
+  // of every subpath (fills, clips); hairlines pass false. For a fill,
+  // visibleBox (device xMin, yMin, xMax, yMax, or null) lets curve pieces
+  // entirely outside it become single lines (see flattenCubic).
+  EdgeList(const RasterPath& path, const RasterMatrix& matrix, double flatness, bool closeSubpaths,
+           const double* visibleBox = nullptr);
 
   // Multiplies every coordinate by 4 for 4x4 supersampling (slopes stay).
   void scaleForCoverage();

@@ -144,7 +144,11 @@ RasterStatus RasterEngine::fill(const RasterPath& path, bool evenOdd) {
 RasterStatus RasterEngine::fillWith(const RasterPath& path, bool evenOdd, const ColorSource* source,
                                     double alpha) {
   if (path.empty()) return RasterStatus::EmptyPath;
-  EdgeList edges(path, state_->transform, state_->flatness, true);
+  ClipRegion& clip = state_->clip;
+  // Nothing outside the clip rectangle is drawn; 2 pixels of margin keep
+  // the edge pixels that floors and touching columns can reach.
+  const double visible[4] = {clip.xMin() - 2, clip.yMin() - 2, clip.xMax() + 2, clip.yMax() + 2};
+  EdgeList edges(path, state_->transform, state_->flatness, true, visible);
   if (antialias_) edges.scaleForCoverage();
   edges.sort();
   SpanScanner scanner(&edges, evenOdd);
@@ -154,7 +158,6 @@ RasterStatus RasterEngine::fillWith(const RasterPath& path, bool evenOdd, const 
   } else {
     bx0 = scanner.xMin(), by0 = scanner.yMin(), bx1 = scanner.xMax(), by1 = scanner.yMax();
   }
-  ClipRegion& clip = state_->clip;
   const ClipResult boxClass = clip.classifyRect(bx0, by0, bx1, by1);
   lastClipResult_ = boxClass;
   if (boxClass == ClipResult::AllOutside) return RasterStatus::Ok;

@@ -8,6 +8,7 @@
 #include "raster/coverage_buffer.h"
 #include "raster/curve_flattener.h"
 #include "raster/edge_list.h"
+#include "raster/raster_engine.h"
 #include "raster/raster_path.h"
 #include "raster/span_scanner.h"
 #include "raster_scenes.h"
@@ -275,6 +276,71 @@ TEST(ClipRegionTest, AntialiasedClipSoftensCoverage) {
   EXPECT_GT(buf.count(6), 0);
   EXPECT_LT(buf.count(6), 16);
   EXPECT_EQ(buf.count(10), 0);
+}
+
+}  // namespace
+}  // namespace raster_test
+
+namespace raster_test {
+namespace {
+
+TEST(CurveCullingTest, InvisibleCurvePiecesBecomeSingleLines) {
+  const RasterPath huge = circlePath(10, 10, 1e6);
+  const double box[4] = {-2, -2, 22, 22};
+  const EdgeList full(huge, kIdentityMatrix, 1, true);
+  const EdgeList culled(huge, kIdentityMatrix, 1, true, box);
+  EXPECT_GT(full.size(), 1000);
+  EXPECT_LT(culled.size(), 100);
+}
+
+// Culling must not change a single visible pixel: the same shapes drawn
+// through a 20 x 20 clip window and onto the whole page (whose visible box
+// keeps far more of every curve) agree inside the window.
+TEST(CurveCullingTest, VisiblePixelsDoNotDependOnTheVisibleBox) {
+  RasterPath shapes = circlePath(10, 12, 30);           // mostly outside
+  shapes.appendPath(circlePath(-40, 5, 45));            // bulges in from the left
+  shapes.appendPath(circlePath(12, 10, 1e5, false));    // encloses everything
+  RasterPath curl;
+  curl.beginSubpath(-5, 25);
+  curl.appendCurve(60, -40, -60, -40, 25, 30);          // loops above the window
+  curl.closeSubpath();
+  shapes.appendPath(curl);
+  const int kOrigin = 90;
+  for (bool antialias : {false, true}) {
+    for (bool evenOdd : {false, true}) {
+      SCOPED_TRACE(std::to_string(antialias) + std::to_string(evenOdd));
+      RasterBitmap window(200, 200, 1, RasterColorMode::Mono8, false);
+      RasterBitmap page(200, 200, 1, RasterColorMode::Mono8, false);
+      for (RasterBitmap* b : {&window, &page}) {
+        RasterEngine e(b, antialias);
+        e.clearTo(RasterColor::gray(255), 255);
+        if (b == &window) e.intersectClipWithRect(kOrigin, kOrigin, kOrigin + 20, kOrigin + 20);
+        e.setTransform({1, 0, 0, 1, kOrigin, kOrigin});
+        e.fill(shapes, evenOdd);
+      }
+      for (int y = kOrigin; y < kOrigin + 20; ++y) {
+        for (int x = kOrigin; x < kOrigin + 20; ++x) {
+          ASSERT_EQ(window.row(y)[x], page.row(y)[x]) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+TEST(CurveCullingTest, HugeRoundJoinsStayCheap) {
+  RasterBitmap b(30, 30, 1, RasterColorMode::Rgb8, true);
+  RasterEngine e(&b, true);
+  e.setLineWidth(1e9);
+  e.setLineJoin(LineJoin::Round);
+  e.setLineCap(LineCap::Round);
+  RasterPath p;
+  p.beginSubpath(0, 0);
+  p.appendCurve(10, 40, 20, -40, 30, 0);
+  // Without culling every join circle flattens to 4096 edges.
+  EXPECT_EQ(e.stroke(p), RasterStatus::Ok);
+  RasterColor c;
+  b.readPixel(15, 15, &c);
+  EXPECT_EQ(c, RasterColor::rgb(0, 0, 0));
 }
 
 }  // namespace
