@@ -388,6 +388,7 @@ TEST_F(InterpreterTest, ContentArrays) {
 }
 
 TEST_F(InterpreterTest, InlineImagesAreConsumed) {
+  static const char kBinary[] = "BI /W 3 /H 1 /BPC 8 /CS /G ID \x00S\xff EI 0 0 m 1 1 l S";
   struct Case {
     const char* name;
     std::string content;
@@ -395,7 +396,7 @@ TEST_F(InterpreterTest, InlineImagesAreConsumed) {
   };
   const Case cases[] = {
       {"hex data", "BI /W 4 /H 1 /BPC 8 /CS /G /F /AHx ID 41424344> EI 0 0 m 1 1 l S", 1},
-      {"binary data that looks like operators", std::string("BI /W 3 /H 1 /BPC 8 /CS /G ID \x00S\xff EI 0 0 m 1 1 l S", 56), 1},
+      {"binary data that looks like operators", std::string(kBinary, sizeof kBinary - 1), 1},
       {"stray operator in the dictionary", "BI /W 1 foo /H 1 ID x EI 0 0 m 1 1 l S", 1},
       {"missing EI eats the rest", "BI /W 1 /H 1 ID abc 0 0 m 1 1 l S", 0},
       {"unterminated dictionary", "0 0 m 1 1 l S BI /W", 1},

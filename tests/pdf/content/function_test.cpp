@@ -8,6 +8,7 @@
 #include "pdf/content/calculator_program.h"
 #include "pdf/content/pdf_function.h"
 #include "test_objects.h"
+#include "util/limits.h"
 
 namespace {
 
@@ -247,13 +248,42 @@ TEST(FunctionTest, CalculatorRejectsBadPrograms) {
     CalculatorProgram p;
     EXPECT_FALSE(p.compile(reinterpret_cast<const uint8_t*>(program), std::strlen(program)));
   }
-  // Nesting beyond the limit is refused rather than recursing.
-  std::string deep = "{ ";
-  for (int i = 0; i < 200; ++i) deep += "true { ";
-  for (int i = 0; i < 200; ++i) deep += "} if ";
-  deep += "}";
+}
+
+TEST(FunctionTest, CalculatorBounds) {
+  // Blocks nest up to the limit (counting the outer braces as one level).
+  auto nested = [](int levels) {
+    std::string s = "{ ";
+    for (int i = 0; i < levels; ++i) s += "true { ";
+    s += "7 ";
+    for (int i = 0; i < levels; ++i) s += "} if ";
+    return s + "}";
+  };
+  const int allowed = limits::kMaxCalculatorNesting - 1;
+  EXPECT_EQ(calc(nested(allowed), {}, 1)[0], 7);
   CalculatorProgram p;
+  std::string deep = nested(allowed + 1);
   EXPECT_FALSE(p.compile(reinterpret_cast<const uint8_t*>(deep.data()), deep.size()));
+
+  // A program text longer than the limit is refused as a function.
+  TestObjects objs;
+  const std::string dict = "/FunctionType 4 /Domain [0 1] /Range [0 1]";
+  std::string text = "{ 1 }";
+  text.insert(2, static_cast<size_t>(limits::kMaxCalculatorProgramBytes) - text.size(), ' ');
+  EXPECT_TRUE(parseFunction(objs.stream(text, dict)));
+  text.insert(2, " ");
+  EXPECT_EQ(parseFunction(objs.stream(text, dict)), nullptr);
+}
+
+TEST(FunctionTest, SampledTableSizeBound) {
+  TestObjects objs;
+  const int64_t rows = limits::kMaxFunctionSamples / 1024;
+  auto make = [&](int64_t n) {
+    return parseFunction(objs.stream("", "/FunctionType 0 /Domain [0 1 0 1] /Range [0 1] /BitsPerSample 8 /Size [" +
+                                             std::to_string(n) + " 1024]"));
+  };
+  EXPECT_TRUE(make(rows));
+  EXPECT_EQ(make(rows + 1), nullptr);
 }
 
 TEST(FunctionTest, CalculatorStackOverflowDropsPushes) {
