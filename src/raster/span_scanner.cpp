@@ -74,7 +74,9 @@ void SpanScanner::buildCrossings(int y) {
   const double yd = y;
   while (i < count && segs[i].y0 < yd && segs[i].y1 < yd) ++i;
   const int first = i;
-  int stop = first;
+  // Segments are sorted by their upper end, so the end of the candidates
+  // only moves forward while rows go down.
+  int stop = (y >= row_ && stopSegment_ > first) ? stopSegment_ : first;
   while (stop < count && segs[stop].upperY() < yd + 1) ++stop;
 
   Crossing c;
