@@ -7,6 +7,7 @@
 
 #include "raster/edge_list.h"
 #include "raster/span_scanner.h"
+#include "util/limits.h"
 
 namespace {
 
@@ -164,6 +165,7 @@ RasterStatus RasterEngine::fillWith(const RasterPath& path, bool evenOdd, const 
 
   const int yStart = std::max(by0, clip.yMinI());
   const int yEnd = std::min(by1, clip.yMaxI());
+  if (!withinScanBudget(edges, yStart, yEnd)) return RasterStatus::Ok;
   PixelPipe pipe = makePipe(source, alpha, antialias_);
 
   if (antialias_) {
@@ -212,6 +214,18 @@ RasterStatus RasterEngine::fillWith(const RasterPath& path, bool evenOdd, const 
   }
   notePainted(pipe);
   return RasterStatus::Ok;
+}
+
+bool RasterEngine::withinScanBudget(const EdgeList& edges, int yStart, int yEnd) const {
+  // Rows are subrows with anti-aliasing.
+  const double scale = antialias_ ? 4 : 1;
+  const double top = yStart * scale, bottom = (yEnd + 1) * scale;
+  double work = 0;
+  for (const EdgeSegment& s : edges.segments()) {
+    const double a = std::max(s.upperY(), top), b = std::min(s.lowerY(), bottom);
+    if (b >= a) work += b - a + 1;
+  }
+  return work <= static_cast<double>(limits::kMaxFillCrossings);
 }
 
 RasterStatus RasterEngine::intersectClipWithPath(const RasterPath& path, bool evenOdd) {

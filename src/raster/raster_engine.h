@@ -11,7 +11,9 @@
 // states. Paths are in user space; the state's transform maps them to device
 // pixels (y down). Every operation returns a RasterStatus; anything other
 // than Ok means nothing was drawn. Hostile geometry (NaN, huge coordinates,
-// degenerate dash patterns) draws something defined or nothing, never fails.
+// degenerate dash patterns) draws something defined or nothing, never fails;
+// a fill whose scan conversion would exceed limits::kMaxFillCrossings draws
+// nothing.
 //
 // Image, image-mask and glyph drawing are built on the pipe and clip hooks
 // near the end of the class (makePipe, drawClippedPixel, ...).
@@ -22,6 +24,7 @@
 
 #include "raster/clip_region.h"
 #include "raster/coverage_buffer.h"
+#include "raster/edge_list.h"
 #include "raster/halftone_screen.h"
 #include "raster/pixel_pipe.h"
 #include "raster/raster_bitmap.h"
@@ -136,6 +139,9 @@ class RasterEngine {
   RasterStatus fillWith(const RasterPath& path, bool evenOdd, const ColorSource* source,
                         double alpha);
   void strokeHairline(const RasterPath& flat);
+  // False when scanning rows yStart..yEnd of edges would exceed
+  // limits::kMaxFillCrossings.
+  bool withinScanBudget(const EdgeList& edges, int yStart, int yEnd) const;
   // Flattens and dashes for stroking (user space, no curves).
   RasterPath flattenAndDash(const RasterPath& path) const;
 

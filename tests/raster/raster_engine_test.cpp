@@ -432,3 +432,38 @@ TEST(RasterEngineTest, SoftMaskScalesAlpha) {
 
 }  // namespace
 }  // namespace raster_test
+
+namespace raster_test {
+namespace {
+
+// limits::kMaxFillCrossings: 60,000 page-high edges over 20,000 rows need
+// 1.2e9 crossings, beyond the budget; the fill draws nothing (and returns at
+// once instead of scanning for seconds).
+TEST(RasterEngineTest, FillOverTheScanBudgetDrawsNothing) {
+  RasterBitmap b(10, 20000, 1, RasterColorMode::Mono8, false);
+  RasterEngine e(&b, false);
+  e.clearTo(RasterColor::gray(255), 255);
+  e.setFillColor(RasterColor::gray(0));
+  RasterPath comb;
+  comb.beginSubpath(1, 0);
+  for (int i = 0; i < 30000; ++i) {
+    comb.appendLine(1 + (i % 8), 20000);
+    comb.appendLine(1 + ((i + 1) % 8), 0);
+  }
+  comb.closeSubpath();
+  EXPECT_EQ(e.fill(comb, false), RasterStatus::Ok);
+  EXPECT_EQ(countColor(b, 255), 10 * 20000);
+  // The same comb over 100 rows is well within the budget.
+  RasterPath shortComb;
+  shortComb.beginSubpath(1, 0);
+  for (int i = 0; i < 300; ++i) {
+    shortComb.appendLine(1 + (i % 8), 100);
+    shortComb.appendLine(1 + ((i + 1) % 8), 0);
+  }
+  shortComb.closeSubpath();
+  e.fill(shortComb, false);
+  EXPECT_GT(countColor(b, 0), 0);
+}
+
+}  // namespace
+}  // namespace raster_test
