@@ -112,13 +112,36 @@ int32_t ContentInterpreter::operatorCount() {
   return static_cast<int32_t>(sizeof(kOperators) / sizeof(kOperators[0]));
 }
 
+namespace {
+
+// Operator names have at most three bytes: packed big-endian into a word
+// (zero padded), they compare as integers in the same order as by bytes.
+// Longer names get no key (they name no operator).
+bool operatorKey(const char* name, uint32_t* key) {
+  uint32_t k = 0;
+  int i = 0;
+  for (; i < 4 && name[i]; ++i) k |= static_cast<uint32_t>(static_cast<uint8_t>(name[i])) << (24 - 8 * i);
+  if (i == 4) return false;
+  *key = k;
+  return true;
+}
+
+}  // namespace
+
 const ContentInterpreter::OperatorEntry* ContentInterpreter::findOperator(const char* name) {
+  static const std::array<uint32_t, sizeof(kOperators) / sizeof(kOperators[0])> keys = [] {
+    std::array<uint32_t, sizeof(kOperators) / sizeof(kOperators[0])> k{};
+    for (size_t i = 0; i < k.size(); ++i) operatorKey(kOperators[i].name, &k[i]);
+    return k;
+  }();
+  uint32_t key;
+  if (!operatorKey(name, &key)) return nullptr;
   int32_t lo = 0, hi = operatorCount() - 1;
   while (lo <= hi) {
     int32_t mid = (lo + hi) / 2;
-    int cmp = std::strcmp(name, kOperators[mid].name);
-    if (cmp == 0) return &kOperators[mid];
-    if (cmp < 0) hi = mid - 1;
+    uint32_t k = keys[static_cast<size_t>(mid)];
+    if (key == k) return &kOperators[mid];
+    if (key < k) hi = mid - 1;
     else lo = mid + 1;
   }
   return nullptr;
