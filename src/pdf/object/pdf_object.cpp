@@ -53,12 +53,19 @@ PdfObject PdfObject::makeString(ByteString s) {
 
 PdfObject PdfObject::makeString(const char* bytes, int32_t n) { return makeString(ByteString(bytes, n)); }
 
-PdfObject PdfObject::makeName(const char* text) {
-  char* p = copyCString(text);
-  PdfObject o(ObjectKind::Name);
-  o.u_.text = p;
+PdfObject PdfObject::makeText(ObjectKind kind, const char* text) {
+  PdfObject o(kind);
+  size_t n = std::strlen(text);
+  if (n < sizeof o.u_.small) {
+    std::memcpy(o.u_.small, text, n + 1);
+    o.inlineText_ = true;
+  } else {
+    o.u_.text = copyCString(text);
+  }
   return o;
 }
+
+PdfObject PdfObject::makeName(const char* text) { return makeText(ObjectKind::Name, text); }
 
 PdfObject PdfObject::makeNull() { return PdfObject(ObjectKind::Null); }
 
@@ -102,12 +109,7 @@ PdfObject PdfObject::makeRef(int32_t num, int32_t gen) {
   return o;
 }
 
-PdfObject PdfObject::makeCommand(const char* text) {
-  char* p = copyCString(text);
-  PdfObject o(ObjectKind::Command);
-  o.u_.text = p;
-  return o;
-}
+PdfObject PdfObject::makeCommand(const char* text) { return makeText(ObjectKind::Command, text); }
 
 PdfObject PdfObject::makeError() { return PdfObject(ObjectKind::Error); }
 
@@ -120,6 +122,7 @@ const PdfObject& PdfObject::null() {
 
 void PdfObject::swap(PdfObject& other) noexcept {
   std::swap(kind_, other.kind_);
+  std::swap(inlineText_, other.inlineText_);
   std::swap(u_, other.u_);
 }
 
@@ -184,11 +187,11 @@ const char* PdfObject::kindName() const {
 }
 
 bool PdfObject::isName(const char* text) const {
-  return kind_ == ObjectKind::Name && std::strcmp(u_.text, text) == 0;
+  return kind_ == ObjectKind::Name && std::strcmp(this->text(), text) == 0;
 }
 
 bool PdfObject::isCommand(const char* text) const {
-  return kind_ == ObjectKind::Command && std::strcmp(u_.text, text) == 0;
+  return kind_ == ObjectKind::Command && std::strcmp(this->text(), text) == 0;
 }
 
 bool PdfObject::isDict(const char* type) const {
@@ -222,7 +225,7 @@ void PdfObject::printTo(FILE* out) const {
       std::fputc(')', out);
       break;
     case ObjectKind::Name:
-      std::fprintf(out, "/%s", u_.text);
+      std::fprintf(out, "/%s", text());
       break;
     case ObjectKind::Null:
       std::fputs("null", out);
@@ -250,7 +253,7 @@ void PdfObject::printTo(FILE* out) const {
       std::fprintf(out, "%d %d R", u_.ref.num, u_.ref.gen);
       break;
     case ObjectKind::Command:
-      std::fputs(u_.text, out);
+      std::fputs(text(), out);
       break;
     case ObjectKind::Error:
       std::fputs("<error>", out);

@@ -13,6 +13,9 @@
 // Copying is the "duplicate" operation, destruction (or release()) is the
 // "release" operation; release() leaves the object of kind None.
 //
+// getName() and getCommand() point into the object: the text is valid while
+// the object exists and is not moved or reassigned.
+//
 // Bad input never reaches this type as an exception: accessors must only be
 // called for the matching kind (check with isXxx() first; a mismatched
 // accessor is a programming error, asserted in debug builds). The text
@@ -79,11 +82,12 @@ public:
   static PdfObject makeError();
   static PdfObject makeEndOfFile();
 
-  PdfObject(const PdfObject& other) : kind_(other.kind_), u_(other.u_) {
+  PdfObject(const PdfObject& other) : kind_(other.kind_), inlineText_(other.inlineText_), u_(other.u_) {
     if (ownsPayload()) copyPayload();
   }
-  PdfObject(PdfObject&& other) noexcept : kind_(other.kind_), u_(other.u_) {
+  PdfObject(PdfObject&& other) noexcept : kind_(other.kind_), inlineText_(other.inlineText_), u_(other.u_) {
     other.kind_ = ObjectKind::None;
+    other.inlineText_ = false;
   }
   PdfObject& operator=(const PdfObject& other) {
     if (this != &other) {
@@ -96,8 +100,10 @@ public:
     if (this != &other) {
       release();
       kind_ = other.kind_;
+      inlineText_ = other.inlineText_;
       u_ = other.u_;
       other.kind_ = ObjectKind::None;
+      other.inlineText_ = false;
     }
     return *this;
   }
@@ -113,6 +119,7 @@ public:
   void release() {
     if (ownsPayload()) releasePayload();
     kind_ = ObjectKind::None;
+    inlineText_ = false;
   }
 
   ObjectKind kind() const { return kind_; }
@@ -171,11 +178,11 @@ public:
   }
   const char* getName() const {
     assert(isName());
-    return u_.text;
+    return text();
   }
   const char* getCommand() const {
     assert(isCommand());
-    return u_.text;
+    return text();
   }
   // Borrowed: valid while this object (or another count) holds the container.
   PdfArray* getArray() const {
@@ -214,22 +221,28 @@ public:
 
 private:
   explicit PdfObject(ObjectKind kind) noexcept : kind_(kind) { u_.i = 0; }
+  static PdfObject makeText(ObjectKind kind, const char* text);
+  const char* text() const { return inlineText_ ? u_.small : u_.text; }
   // String, Name, Array, Dictionary, Stream and Command own or share a
   // payload; the other kinds are plain values.
   bool ownsPayload() const {
     constexpr uint32_t kOwning = 1u << 3 | 1u << 4 | 1u << 6 | 1u << 7 | 1u << 8 | 1u << 10;
-    return (kOwning >> static_cast<uint32_t>(kind_)) & 1u;
+    return !inlineText_ && ((kOwning >> static_cast<uint32_t>(kind_)) & 1u);
   }
   void copyPayload();
   void releasePayload();
 
   ObjectKind kind_;
+  // Name and Command text shorter than 8 bytes lives in the payload itself
+  // (most operators and names), so tokens need no allocation.
+  bool inlineText_ = false;
   union Payload {
     bool b;
     int32_t i;
     double r;
     ByteString* str;
     char* text;  // Name and Command, 0-terminated, from checkedAlloc
+    char small[8];  // the same, when inlineText_
     PdfArray* array;
     PdfDict* dict;
     PdfStream* stream;

@@ -181,6 +181,29 @@ TEST(PdfObjectTest, PrintsEveryKind) {
   }
 }
 
+TEST(PdfObjectTest, ShortAndLongTextSurviveCopiesAndMoves) {
+  // Texts below 8 bytes are stored inside the object, longer ones on the heap.
+  for (int len = 0; len <= 12; ++len) {
+    SCOPED_TRACE(len);
+    const std::string text(static_cast<size_t>(len), 'k');
+    PdfObject name = PdfObject::makeName(text.c_str());
+    PdfObject cmd = PdfObject::makeCommand(text.c_str());
+    PdfObject copy = name;
+    PdfObject moved = std::move(copy);
+    EXPECT_TRUE(copy.isNone());
+    PdfObject assigned = PdfObject::makeString("s", 1);
+    assigned = moved;
+    name.swap(cmd);
+    EXPECT_TRUE(cmd.isName(text.c_str()));
+    EXPECT_TRUE(name.isCommand(text.c_str()));
+    EXPECT_EQ(std::string(moved.getName()), text);
+    EXPECT_EQ(std::string(assigned.getName()), text);
+    assigned = PdfObject::makeInt(1);
+    EXPECT_TRUE(assigned.isInt());
+    EXPECT_EQ(printed(moved), "/" + text);
+  }
+}
+
 TEST(PdfObjectTest, NameStopsAtAnEmbeddedZeroByte) {
   EXPECT_TRUE(PdfObject::makeName("A\0B").isName("A"));
 }
