@@ -1,4 +1,4 @@
-// Functions: each kind with its edge cases, and the calculator's operators.
+// Functions: each kind with its tricky inputs, and the calculator's operators.
 #include <gtest/gtest.h>
 
 #include <cmath>
