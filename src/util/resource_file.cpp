@@ -1,6 +1,8 @@
 #include "util/resource_file.h"
 
 #include <strings.h>
+
+#include <cstring>
 #include <zlib.h>
 
 #include <algorithm>
@@ -73,9 +75,11 @@ ResourceFile* openPlain(const std::string& path, const char* mode) {
   return f ? new ResourceFile(f) : nullptr;
 }
 
+// Any mode that can create or truncate a file ("w", "a", "w+b", "ab+" ...):
+// such an open must only ever touch the path it was given, never a file of
+// the same name beside the program or in the temporary folder.
 bool isWriteMode(const char* mode) {
-  return strcasecmp(mode, "ab") == 0 || strcasecmp(mode, "wb") == 0 ||
-         strcasecmp(mode, "a") == 0 || strcasecmp(mode, "w") == 0;
+  return std::strpbrk(mode, "wWaA") != nullptr;
 }
 
 }  // namespace

@@ -94,8 +94,15 @@ TEST(ResourceFileTest, MissingFileFallsBackToTheTempFolder) {
   EXPECT_NE(resourceStdioFile(file), nullptr);
   EXPECT_EQ(readAll(file), "found");
   closeResourceFile(file);
-  // Write modes never fall back.
-  EXPECT_EQ(openResourceFile("/nonexistent-tavrel/tavrel-fallback.cmap", "wb"), nullptr);
+  // Modes that create files never fall back: nothing may be created beside
+  // the program or in the temporary folder under the missing path.
+  for (const char* mode : {"wb", "w", "a", "ab", "w+b", "a+", "W+"}) {
+    SCOPED_TRACE(mode);
+    EXPECT_EQ(openResourceFile("/nonexistent-tavrel/tavrel-write.cmap", mode), nullptr);
+    std::string besideProgram = platform::moduleDirectory() + "/tavrel-write.cmap";
+    EXPECT_NE(access(besideProgram.c_str(), F_OK), 0);
+    unlink(besideProgram.c_str());
+  }
 
   unlink(inTemp.c_str());
   rmdir(dir);
