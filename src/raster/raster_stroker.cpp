@@ -133,10 +133,16 @@ RasterPath strokeOutline(const RasterPath& flat, const StrokeStyle& style) {
   const bool round = style.join == LineJoin::Round;
   forEachSubpath(flat, [&](int s, int e) {
     const bool closed = (flat.flags(s) & kPathClosed) != 0;
-    // Hint controls of the first segment and where the closing join starts,
-    // to snap that join as well (it is written after the last segment).
-    int firstRight = -1, firstLeft = -1;
-    int prevJoinStart = -1;
+    // Stroke hints. The hint of a segment's two long sides covers the
+    // previous segment's piece, both joins and the next segment's piece: the
+    // neighbours' pieces end on this segment's centre line, and a join's
+    // centre point snaps to the hinted middle, so both must move together
+    // or a sliver between them stays unpainted. A segment's hint therefore
+    // waits until the next piece is written. A closed subpath's first and
+    // last segments also cover each other's pieces and the closing join.
+    int firstRight = -1, firstLeft = -1, firstStart = -1, firstEnd = -1;
+    int prevSegStart = -1;
+    int pendingRight = -1, pendingLeft = -1, pendingFrom = -1;
     for (int i = s; i < e; ++i) {
       const PathPoint& p0 = flat.point(i);
       const PathPoint& p1 = flat.point(i + 1);
@@ -189,7 +195,6 @@ RasterPath strokeOutline(const RasterPath& flat, const StrokeStyle& style) {
       const int segEnd = out.length() - 1;
 
       // Join at the segment's end point.
-      const int joinStart = out.length();
       if (!endCap) {
         if (round) {
           const double r = w / 2, k = 0.276142375 * w;
@@ -228,21 +233,28 @@ RasterPath strokeOutline(const RasterPath& flat, const StrokeStyle& style) {
       const int joinEnd = out.length() - 1;
 
       if (style.strokeAdjust) {
-        // Both long sides snap together over the segment, the join before it
-        // and the join after it; cap edges snap to whole pixels.
-        const int first = prevJoinStart >= 0 ? prevJoinStart : segStart;
-        out.addStrokeHint(right, left, first, std::max(segEnd, joinEnd));
+        if (pendingRight >= 0) out.addStrokeHint(pendingRight, pendingLeft, pendingFrom, segEnd);
+        pendingRight = right;
+        pendingLeft = left;
+        pendingFrom = prevSegStart >= 0 ? prevSegStart : segStart;
+        // Cap edges snap to whole pixels.
         if (startCapEdge >= 0) out.addStrokeHint(startCapEdge, startCapEdge, segStart, right);
         if (endCapEdge >= 0) out.addStrokeHint(endCapEdge, endCapEdge, right + 1, left);
         if (i == s) {
           firstRight = right;
           firstLeft = left;
+          firstStart = segStart;
+          firstEnd = segEnd;
         }
-        if (i + 1 == e && closed && joinEnd >= joinStart && firstRight >= 0) {
-          out.addStrokeHint(firstRight, firstLeft, joinStart, joinEnd);
+        if (i + 1 == e) {
+          out.addStrokeHint(right, left, pendingFrom, std::max(segEnd, joinEnd));
+          if (closed && i != s) {
+            out.addStrokeHint(firstRight, firstLeft, segStart, std::max(segEnd, joinEnd));
+            out.addStrokeHint(right, left, firstStart, firstEnd);
+          }
         }
       }
-      prevJoinStart = joinEnd >= joinStart ? joinStart : -1;
+      prevSegStart = segStart;
     }
   });
   return out;

@@ -196,6 +196,32 @@ TEST(RasterEngineTest, StrokeWidthsAndDashes) {
   }
 }
 
+// With stroke adjustment both sides of every segment land on whole pixels,
+// so an axis-aligned stroke has no partly covered pixels at all, also where
+// two segments meet in a join (the join's centre point and the neighbouring
+// segment's end must snap together, or a sliver of the corner stays open).
+// Mitred corners of a rectangle are square, so every pixel is 0 or 255.
+TEST(RasterEngineTest, StrokeAdjustedRectangleHasSolidCorners) {
+  for (double o : {0.0, 0.3, 0.5, 0.7}) {
+    SCOPED_TRACE(::testing::Message() << "origin " << o);
+    RasterBitmap b(60, 50, 1, RasterColorMode::Mono8, false);
+    RasterEngine e(&b, true);
+    e.clearTo(RasterColor::gray(255), 255);
+    e.setStrokeAdjust(true);
+    e.setLineJoin(LineJoin::Miter);
+    e.setLineWidth(4.1667);
+    RasterPath p;
+    p.beginSubpath(10.5 + o, 40.67 + o);
+    p.appendLine(47.8 + o, 40.67 + o);
+    p.appendLine(47.8 + o, 9.2 + o);
+    p.appendLine(10.5 + o, 9.2 + o);
+    p.closeSubpath();
+    EXPECT_EQ(e.stroke(p), RasterStatus::Ok);
+    EXPECT_GT(countColor(b, 0), 400);
+    EXPECT_EQ(countColor(b, 0) + countColor(b, 255), 60 * 50);
+  }
+}
+
 TEST(RasterEngineTest, DashPhaseSkipsIntoThePattern) {
   RasterPath flat = line(0, 0, 10, 0);
   RasterPath dashed;
