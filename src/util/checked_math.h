@@ -5,6 +5,15 @@
 #include <cstdint>
 #include <optional>
 
+// A real truncated toward zero to 32 bits, saturating at the int32 range;
+// NaN gives 0. For values from files, where a plain cast would be undefined.
+inline int32_t saturatingTruncate(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return INT32_MAX;
+  if (v <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
 template <typename T>
 std::optional<T> checkedMul(T a, T b) {
   T r;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "util/checked_math.h"
 #include "util/limits.h"
 
 namespace {
@@ -49,12 +50,6 @@ bool isAlnum(uint8_t c) { return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= '
 // Two's-complement wrapping arithmetic: programs may overflow, C++ must not.
 int32_t wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 
-int32_t realToInt(double v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
 
 }  // namespace
 
@@ -400,7 +395,7 @@ void CalculatorProgram::Machine::execute(int32_t op) {
       }
       break;
     case kCvi:
-      if (!topIs(0, Tag::Int)) pushInt(realToInt(std::trunc(popNumber())));
+      if (!topIs(0, Tag::Int)) pushInt(saturatingTruncate(std::trunc(popNumber())));
       break;
     case kCvr:
       pushReal(popNumber());

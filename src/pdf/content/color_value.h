@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "util/checked_math.h"
+
 constexpr int32_t kMaxColorComponents = 32;
 constexpr int32_t kFixedOne = 65536;
 
@@ -15,13 +17,7 @@ struct ColorValue {
 
 // Real to fixed point by truncation. Values whose product does not fit in
 // 32 bits saturate, and NaN gives 0, so hostile numbers stay defined.
-inline int32_t toFixed(double x) {
-  double v = x * 65536.0;
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
+inline int32_t toFixed(double x) { return saturatingTruncate(x * 65536.0); }
 
 inline double fromFixed(int32_t v) { return v / 65536.0; }
 

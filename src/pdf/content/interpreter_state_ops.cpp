@@ -5,18 +5,8 @@
 #include "pdf/content/pdf_function.h"
 #include "pdf/object/pdf_array.h"
 #include "pdf/object/pdf_dict.h"
+#include "util/checked_math.h"
 #include "util/limits.h"
-
-namespace {
-
-int32_t truncateToInt(double v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
-
-}  // namespace
 
 void ContentInterpreter::opSave(PdfObject*, int32_t) {
   if (saveDepth_ >= limits::kMaxSaveDepth) {
@@ -63,7 +53,7 @@ void ContentInterpreter::opSetMiterLimit(PdfObject* args, int32_t) {
 }
 
 void ContentInterpreter::opSetFlat(PdfObject* args, int32_t) {
-  state_->setFlatness(truncateToInt(args[0].getNum()));
+  state_->setFlatness(saturatingTruncate(args[0].getNum()));
   device_->onFlatnessChanged(state_.get());
 }
 

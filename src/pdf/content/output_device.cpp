@@ -46,19 +46,10 @@ void OutputDevice::deviceToUser(double dx, double dy, double* ux, double* uy) {
   *uy = dx * i[1] + dy * i[3] + i[5];
 }
 
-namespace {
-int32_t truncateToInt(double v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
-}  // namespace
-
 void OutputDevice::userToDevice(double ux, double uy, int32_t* dx, int32_t* dy) {
   const double* m = base_;
-  *dx = truncateToInt(ux * m[0] + uy * m[2] + m[4] + 0.5);
-  *dy = truncateToInt(ux * m[1] + uy * m[3] + m[5] + 0.5);
+  *dx = saturatingTruncate(ux * m[0] + uy * m[2] + m[4] + 0.5);
+  *dy = saturatingTruncate(ux * m[1] + uy * m[3] + m[5] + 0.5);
 }
 
 void OutputDevice::onStatePushed(GraphicsState*) {}
