@@ -6,6 +6,8 @@
 set -u
 tool="$1"
 corpus="$2"
+qpdfErr=$(mktemp) || exit 1
+trap 'rm -f "$qpdfErr"' EXIT
 matches=0; mismatches=0; qpdfWarned=0; failed=0; slowest=0; slowestFile=""
 while IFS= read -r line; do
   # cut keeps empty columns (read would merge neighbouring tabs).
@@ -21,9 +23,9 @@ while IFS= read -r line; do
   fi
   ourPages=$(cut -f2 <<<"$ours"); ourError=$(cut -f3 <<<"$ours"); ms=$(cut -f4 <<<"$ours")
   if awk -v a="$ms" -v b="$slowest" 'BEGIN{exit !(a>b)}'; then slowest=$ms; slowestFile=$path; fi
-  qpdfOut=$(qpdf "${qpdfPw[@]}" --show-npages "$file" 2>/tmp/page_counts_qpdf_err </dev/null)
+  qpdfOut=$(qpdf "${qpdfPw[@]}" --show-npages "$file" 2>"$qpdfErr" </dev/null)
   qpdfRc=$?
-  if [ $qpdfRc -ne 0 ] || [ -s /tmp/page_counts_qpdf_err ]; then
+  if [ $qpdfRc -ne 0 ] || [ -s "$qpdfErr" ]; then
     qpdfWarned=$((qpdfWarned + 1))
     echo "QPDF-WARN qpdf=${qpdfOut:-?} ours=$ourPages err=$ourError $path"
     continue
@@ -35,5 +37,4 @@ while IFS= read -r line; do
     echo "MISMATCH qpdf=$qpdfOut ours=$ourPages err=$ourError $path"
   fi
 done < "$corpus/MANIFEST.tsv"
-rm -f /tmp/page_counts_qpdf_err
 echo "matches=$matches mismatches=$mismatches qpdf-warned=$qpdfWarned crashed-or-hung=$failed slowest=${slowest}ms ($slowestFile)"

@@ -96,8 +96,8 @@ public:
   // in registry order, that occurs anywhere in fontName.
   std::optional<ByteString> unicodeToUnicodeFile(const ByteString& fontName);
   // Parsed-resource caches (CMaps, CID-to-Unicode maps, Unicode maps) and the
-  // resident Unicode maps join this class with the CMap code; they get their
-  // own locks (cMapCacheMutex_, unicodeMapCacheMutex_ below).
+  // resident Unicode maps join this class with the CMap code; the CMap cache
+  // and the Unicode-map cache then come with locks of their own.
 
   // ---- display fonts ----
 
@@ -169,9 +169,7 @@ private:
   bool setFlag(bool* flag, std::string_view text);
   std::optional<DisplayFontEntry> findInstalledFont(const ByteString& name) const;
 
-  mutable std::mutex mutex_;                // guards everything below
-  mutable std::mutex unicodeMapCacheMutex_;  // for the Unicode-map caches
-  mutable std::mutex cMapCacheMutex_;        // for the CMap cache
+  mutable std::mutex mutex_;  // guards everything below
 
   NameToCodeTable nameToCode_;
   NameToCodeTable nameToUnicode_;

@@ -23,8 +23,6 @@ public:
   PdfDict* dictionary() override;
   PdfStream* nextInChain() override { return inner_.get(); }
 
-  PdfStream* inner() const { return inner_.get(); }
-
 protected:
   std::unique_ptr<PdfStream> inner_;
 };

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -19,11 +18,13 @@ FileSource::FileSource(FILE* file, int64_t start, bool limited, int64_t length, 
 
 FileSource::~FileSource() = default;
 
-void FileSource::restart() {
-  bufOffset_ = start_;
+void FileSource::moveTo(int64_t pos) {
+  bufOffset_ = pos;
   bufPos_ = bufEnd_ = 0;
   atEnd_ = false;
 }
+
+void FileSource::restart() { moveTo(start_); }
 
 int64_t FileSource::remainingFrom(int64_t pos) const {
   if (!limited_) return INT64_MAX;
@@ -52,17 +53,21 @@ int64_t FileSource::readAt(int64_t pos, uint8_t* dst, int64_t n) {
   return done;
 }
 
-bool FileSource::refill() {
-  if (atEnd_) return false;
+int64_t FileSource::readPastBuffer(uint8_t* dst, int64_t max) {
   bufOffset_ += bufEnd_;
   bufPos_ = bufEnd_ = 0;
   int64_t want = remainingFrom(bufOffset_);
-  if (want > kBufferSize) want = kBufferSize;
-  if (want <= 0) return false;
-  int64_t got = readAt(bufOffset_, buf_, want);
+  if (want > max) want = max;
+  if (want <= 0) return 0;
+  int64_t got = readAt(bufOffset_, dst, want);
   if (got < want) atEnd_ = true;
-  bufEnd_ = static_cast<int32_t>(got);
-  return got > 0;
+  return got;
+}
+
+bool FileSource::refill() {
+  if (atEnd_) return false;
+  bufEnd_ = static_cast<int32_t>(readPastBuffer(buf_, kBufferSize));
+  return bufEnd_ > 0;
 }
 
 int32_t FileSource::readSome(uint8_t* buf, int32_t n) {
@@ -70,13 +75,7 @@ int32_t FileSource::readSome(uint8_t* buf, int32_t n) {
   if (bufPos_ == bufEnd_) {
     if (n >= kBufferSize && !atEnd_) {
       // Large reads go straight into the caller's buffer.
-      bufOffset_ += bufEnd_;
-      bufPos_ = bufEnd_ = 0;
-      int64_t want = remainingFrom(bufOffset_);
-      if (want > n) want = n;
-      if (want <= 0) return 0;
-      int64_t got = readAt(bufOffset_, buf, want);
-      if (got < want) atEnd_ = true;
+      int64_t got = readPastBuffer(buf, n);
       bufOffset_ += got;
       return static_cast<int32_t>(got);
     }
@@ -126,19 +125,14 @@ void FileSource::seek(int64_t pos, bool fromEnd) {
       if (saved >= 0) fseeko(file_, saved, SEEK_SET);
     }
     if (pos > size) pos = size;
-    bufOffset_ = size - pos;
-  } else {
-    bufOffset_ = pos;
+    pos = size - pos;
   }
-  bufPos_ = bufEnd_ = 0;
-  atEnd_ = false;
+  moveTo(pos);
 }
 
 void FileSource::shiftStart(int64_t delta) {
   start_ += delta;
-  bufOffset_ = start_;
-  bufPos_ = bufEnd_ = 0;
-  atEnd_ = false;
+  moveTo(start_);
 }
 
 std::unique_ptr<ByteSource> FileSource::subStream(int64_t start, bool limited, int64_t length, PdfObject dict) {

@@ -43,8 +43,13 @@ public:
   FILE* file() const { return file_; }
 
 private:
+  // Empties the buffer so that reading goes on at file offset pos.
+  void moveTo(int64_t pos);
   // Loads the next buffer at bufOffset_ + bufEnd_; false at the end.
   bool refill();
+  // Drops the buffer and reads up to max bytes of the range at bufOffset_ +
+  // bufEnd_ into dst (which becomes the new bufOffset_); returns the count.
+  int64_t readPastBuffer(uint8_t* dst, int64_t max);
   // Reads up to n bytes at file offset pos; returns the count (0 at the end).
   int64_t readAt(int64_t pos, uint8_t* dst, int64_t n);
   // Bytes left in the range from offset pos (INT64_MAX when unlimited).

@@ -37,12 +37,10 @@ inline uint64_t loadLittleEndian64(const uint8_t* p) {
 
 FlateDecoder::FlateDecoder(std::unique_ptr<PdfStream> inner, int32_t predictor, int32_t columns, int32_t colors,
                            int32_t bits)
-    : DecodeStage(std::move(inner)), window_(static_cast<uint8_t*>(checkedAlloc(kWindowSize))) {
+    : DecodeStage(std::move(inner)),
+      predictor_(RowPredictor::make(this, predictor, columns, colors, bits)),
+      window_(static_cast<uint8_t*>(checkedAlloc(kWindowSize))) {
   std::memset(window_, 0, kWindowSize);
-  if (predictor != 1) {
-    predictor_ = std::make_unique<RowPredictor>(this, predictor, columns, colors, bits);
-    if (!predictor_->isValid()) predictor_.reset();
-  }
 }
 
 FlateDecoder::~FlateDecoder() { checkedFree(window_); }
@@ -289,6 +287,29 @@ int FlateDecoder::decodeSymbol(const HuffmanLookup& table) {
   return HuffmanLookup::entrySymbol(e);
 }
 
+// A match that wraps around neither end of the ring is copied in place, 8
+// bytes at a time when it reaches 8 or more bytes back (a nearer source
+// overlaps the bytes being written and must repeat them one by one).
+inline uint32_t FlateDecoder::copyMatch(uint8_t* window, uint32_t wp, uint32_t dist, int32_t length) {
+  uint32_t from = (wp - dist) & kWindowMask;
+  if (from + static_cast<uint32_t>(length) <= kWindowSize && wp + static_cast<uint32_t>(length) <= kWindowSize) {
+    uint8_t* out = window + wp;
+    const uint8_t* in = window + from;
+    int32_t k = 0;
+    if (dist >= 8) {
+      for (; k + 8 <= length; k += 8) std::memcpy(out + k, in + k, 8);
+    }
+    for (; k < length; ++k) out[k] = in[k];
+    return (wp + static_cast<uint32_t>(length)) & kWindowMask;
+  }
+  for (int32_t k = 0; k < length; ++k) {
+    window[wp] = window[from];
+    wp = (wp + 1) & kWindowMask;
+    from = (from + 1) & kWindowMask;
+  }
+  return wp;
+}
+
 bool FlateDecoder::decodeCompressedStep() {
   int sym = decodeSymbol(*literal_);
   if (sym < 0) {
@@ -323,12 +344,7 @@ bool FlateDecoder::decodeCompressedStep() {
     return false;
   }
   const uint32_t dist = kDistBase[dsym] + takeBits(extra);
-  uint32_t from = (writePos_ - dist) & kWindowMask;
-  for (int32_t k = 0; k < length; ++k) {
-    window_[writePos_] = window_[from];
-    writePos_ = (writePos_ + 1) & kWindowMask;
-    from = (from + 1) & kWindowMask;
-  }
+  writePos_ = copyMatch(window_, writePos_, dist, length);
   waiting_ += length;
   return true;
 }
@@ -392,26 +408,7 @@ void FlateDecoder::decodeFast() {
     bits >>= extra;
     count -= extra;
 
-    uint32_t from = (wp - dist) & kWindowMask;
-    if (from + static_cast<uint32_t>(length) <= kWindowSize && wp + static_cast<uint32_t>(length) <= kWindowSize) {
-      uint8_t* out = window + wp;
-      const uint8_t* in = window + from;
-      if (dist >= 8) {
-        // Copy 8 bytes at a time; runs may overlap only 8+ bytes back.
-        int32_t k = 0;
-        for (; k + 8 <= length; k += 8) std::memcpy(out + k, in + k, 8);
-        for (; k < length; ++k) out[k] = in[k];
-      } else {
-        for (int32_t k = 0; k < length; ++k) out[k] = in[k];
-      }
-      wp = (wp + static_cast<uint32_t>(length)) & kWindowMask;
-    } else {
-      for (int32_t k = 0; k < length; ++k) {
-        window[wp] = window[from];
-        wp = (wp + 1) & kWindowMask;
-        from = (from + 1) & kWindowMask;
-      }
-    }
+    wp = copyMatch(window, wp, dist, length);
     waiting += length;
   }
 

@@ -45,6 +45,8 @@ private:
   // One symbol with full end-of-data checks; -1 when invalid.
   int decodeSymbol(const HuffmanLookup& table);
   bool decodeCompressedStep();
+  // Writes a length/distance match at wp in the window; returns the new wp.
+  static uint32_t copyMatch(uint8_t* window, uint32_t wp, uint32_t dist, int32_t length);
   bool copyStored();
   void fail();
 

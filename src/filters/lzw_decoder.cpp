@@ -5,13 +5,11 @@
 
 LzwDecoder::LzwDecoder(std::unique_ptr<PdfStream> inner, int32_t predictor, int32_t columns, int32_t colors,
                        int32_t bits, int32_t earlyChange)
-    : DecodeStage(std::move(inner)), earlyChange_(earlyChange) {
+    : DecodeStage(std::move(inner)),
+      predictor_(RowPredictor::make(this, predictor, columns, colors, bits)),
+      earlyChange_(earlyChange) {
   std::memset(table_, 0, sizeof table_);
   std::memset(seq_, 0, sizeof seq_);
-  if (predictor != 1) {
-    predictor_ = std::make_unique<RowPredictor>(this, predictor, columns, colors, bits);
-    if (!predictor_->isValid()) predictor_.reset();
-  }
   clearTable();
 }
 

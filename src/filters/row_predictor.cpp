@@ -1,22 +1,22 @@
 #include "filters/row_predictor.h"
 
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include "pdf/object/pdf_stream.h"
+#include "util/checked_math.h"
 #include "util/limits.h"
 
 RowPredictor::RowPredictor(PdfStream* owner, int32_t predictor, int32_t width, int32_t components, int32_t bits)
     : owner_(owner), predictor_(predictor), components_(components), bits_(bits) {
   if (width <= 0 || components <= 0 || bits <= 0) return;
-  if (components >= INT32_MAX / bits) return;
-  if (width >= INT32_MAX / components / bits) return;
-  samplesPerRow_ = width * components;
+  auto samples = checkedMul(width, components);
+  if (!samples || !checkedMul(*samples, bits)) return;
+  samplesPerRow_ = *samples;
   int64_t bytesPerPixel = (static_cast<int64_t>(components) * bits + 7) / 8;
   int64_t bytesPerRow = (static_cast<int64_t>(samplesPerRow_) * bits + 7) / 8 + bytesPerPixel;
-  if (bytesPerPixel <= 0 || bytesPerRow <= 0 || bytesPerRow > limits::kMaxPredictorRowBytes) return;
+  if (bytesPerRow > limits::kMaxPredictorRowBytes) return;
   bytesPerPixel_ = static_cast<int32_t>(bytesPerPixel);
   bytesPerRow_ = static_cast<int32_t>(bytesPerRow);
   row_.resize(static_cast<size_t>(bytesPerRow_));
@@ -24,6 +24,14 @@ RowPredictor::RowPredictor(PdfStream* owner, int32_t predictor, int32_t width, i
   raw_.resize(static_cast<size_t>(bytesPerRow_ - bytesPerPixel_ + 1));
   valid_ = true;
   restart();
+}
+
+std::unique_ptr<RowPredictor> RowPredictor::make(PdfStream* owner, int32_t predictor, int32_t width,
+                                                int32_t components, int32_t bits) {
+  if (predictor == 1) return nullptr;
+  auto p = std::make_unique<RowPredictor>(owner, predictor, width, components, bits);
+  if (!p->isValid()) return nullptr;
+  return p;
 }
 
 void RowPredictor::restart() {

@@ -11,10 +11,12 @@
 //
 // Parameters are checked by isValid(): positive width, components and bits
 // whose products fit in 31 bits, and a row no longer than
-// limits::kMaxPredictorRowBytes. The owner drops an invalid predictor.
+// limits::kMaxPredictorRowBytes. make() drops an invalid predictor, so the
+// owner's data passes unpredicted.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "pdf/object/checked_allocator.h"
 
@@ -24,6 +26,10 @@ class RowPredictor {
 public:
   // owner is borrowed (it owns this predictor).
   RowPredictor(PdfStream* owner, int32_t predictor, int32_t width, int32_t components, int32_t bits);
+  // The predictor a decoder stacks on its output: null for Predictor 1 (no
+  // prediction) and for invalid parameters.
+  static std::unique_ptr<RowPredictor> make(PdfStream* owner, int32_t predictor, int32_t width,
+                                            int32_t components, int32_t bits);
 
   bool isValid() const { return valid_; }
   // Back to the first row: previous row all zero, nothing buffered.

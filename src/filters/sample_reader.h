@@ -30,7 +30,6 @@ public:
   // rounded up to a multiple of 8 samples). Valid until the next call.
   const uint8_t* readRow();
   int32_t samplesPerRow() const { return samplesPerRow_; }
-  int32_t bytesPerInputRow() const { return inputRowBytes_; }
 
 private:
   PdfStream* stream_;

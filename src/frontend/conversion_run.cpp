@@ -1,7 +1,6 @@
 #include "frontend/conversion_run.h"
 
 #include <malloc.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 
 #include "config/global_settings.h"
 #include "devices/raster_output_device.h"
+#include "frontend/image/image_format.h"
 #include "frontend/image/multipage_tiff.h"
 #include "frontend/image/page_image_writer.h"
 #include "pdf/document/pdf_document.h"
@@ -31,11 +31,6 @@ std::string extensionOf(const std::string& path) {
   const size_t dot = path.rfind('.');
   if (dot == std::string::npos || dot < name) return "";
   return path.substr(dot);
-}
-
-bool isTiffName(const std::string& path) {
-  const std::string ext = extensionOf(path);
-  return strcasecmp(ext.c_str(), ".tif") == 0 || strcasecmp(ext.c_str(), ".tiff") == 0;
 }
 
 // Removes an earlier result named outputName, unless that name is the input
@@ -173,7 +168,7 @@ int runConversion(const ConversionOptions& options) {
     // A multipage TIFF is written straight to the name given. It is opened
     // like any output file, never through the resource fallbacks, so a
     // name in a missing folder fails instead of landing elsewhere.
-    if (options.multipage && isTiffName(outputName)) {
+    if (options.multipage && imageFormatForPath(outputName.c_str()) == ImageFormat::Tiff) {
       run.multipageFile = std::fopen(outputName.c_str(), "w+b");
     }
 

@@ -6,15 +6,9 @@
 
 namespace {
 
-inline int div255(int x) { return (x + (x >> 8) + 128) >> 8; }
-
-inline int componentCount(RasterColorMode mode) {
-  return (mode == RasterColorMode::Rgb8 || mode == RasterColorMode::Bgr8) ? 3 : 1;
-}
-
 template <int (*F)(int, int)>
 void separable(const uint8_t* src, const uint8_t* dst, uint8_t* out, RasterColorMode mode) {
-  const int n = componentCount(mode);
+  const int n = rasterComponentCount(mode);
   for (int i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(F(src[i], dst[i]));
 }
 
@@ -54,7 +48,7 @@ enum class HsvPick { Hue, Saturation, Color, Luminosity };
 
 template <HsvPick P>
 void nonSeparable(const uint8_t* src, const uint8_t* dst, uint8_t* out, RasterColorMode mode) {
-  if (componentCount(mode) == 1) {
+  if (rasterComponentCount(mode) == 1) {
     out[0] = dst[0];
     return;
   }

@@ -107,6 +107,25 @@ EdgeList::EdgeList(const RasterPath& path, const RasterMatrix& matrix, double fl
   }
   applyStrokeHints(path, pts);
 
+  // Flags of an edge that starts after (or ends at) a point with these path
+  // flags.
+  auto startFlags = [closeSubpaths](uint8_t prevFlags) {
+    int flags = 0;
+    if (prevFlags & kPathSubpathStart) {
+      flags = kEdgeFirst;
+      if (!closeSubpaths && !(prevFlags & kPathClosed)) flags |= kEdgeOpenStart;
+    }
+    return flags;
+  };
+  auto endFlags = [closeSubpaths](uint8_t pointFlags) {
+    int flags = 0;
+    if (pointFlags & kPathSubpathEnd) {
+      flags = kEdgeLast;
+      if (!closeSubpaths && !(pointFlags & kPathClosed)) flags |= kEdgeOpenEnd;
+    }
+    return flags;
+  };
+
   int subpathStart = 0;
   int i = 0;
   while (i < n) {
@@ -115,19 +134,8 @@ EdgeList::EdgeList(const RasterPath& path, const RasterMatrix& matrix, double fl
       subpathStart = i;
       ++i;
     } else if ((f & kPathCurveControl) && i + 2 < n) {
-      const uint8_t prevFlags = path.flags(i - 1);
-      const uint8_t endFlags = path.flags(i + 2);
       const PathPoint& p0 = pts[i - 1];
-      int startFlags = 0;
-      if (prevFlags & kPathSubpathStart) {
-        startFlags |= kEdgeFirst;
-        if (!closeSubpaths && !(prevFlags & kPathClosed)) startFlags |= kEdgeOpenStart;
-      }
-      int lastFlags = 0;
-      if (endFlags & kPathSubpathEnd) {
-        lastFlags |= kEdgeLast;
-        if (!closeSubpaths && !(endFlags & kPathClosed)) lastFlags |= kEdgeOpenEnd;
-      }
+      const int lastFlags = endFlags(path.flags(i + 2));
       double px = p0.x, py = p0.y;
       const PathPoint& c1 = pts[i];
       const PathPoint& c2 = pts[i + 1];
@@ -136,7 +144,7 @@ EdgeList::EdgeList(const RasterPath& path, const RasterMatrix& matrix, double fl
       // grid step; count pieces first would need a second pass, so defer one.
       bool havePending = false;
       double qx0 = 0, qy0 = 0, qx1 = 0, qy1 = 0;
-      int qflags = startFlags;
+      int qflags = startFlags(path.flags(i - 1));
       flattenCubic(p0.x, p0.y, c1.x, c1.y, c2.x, c2.y, p3.x, p3.y, flatness, nullptr,
                    [&](double x, double y) {
                      if (havePending) {
@@ -151,17 +159,8 @@ EdgeList::EdgeList(const RasterPath& path, const RasterMatrix& matrix, double fl
       if (havePending) addSegment(qx0, qy0, qx1, qy1, qflags | lastFlags);
       i += 3;
     } else {
-      const uint8_t prevFlags = path.flags(i - 1);
-      int flags = 0;
-      if (prevFlags & kPathSubpathStart) {
-        flags |= kEdgeFirst;
-        if (!closeSubpaths && !(prevFlags & kPathClosed)) flags |= kEdgeOpenStart;
-      }
-      if (f & kPathSubpathEnd) {
-        flags |= kEdgeLast;
-        if (!closeSubpaths && !(f & kPathClosed)) flags |= kEdgeOpenEnd;
-      }
-      addSegment(pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y, flags);
+      addSegment(pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y,
+                 startFlags(path.flags(i - 1)) | endFlags(f));
       ++i;
     }
     // Closing edge of a subpath whose end differs from its start.

@@ -11,8 +11,6 @@
 
 namespace {
 
-inline int div255(int x) { return (x + (x >> 8) + 128) >> 8; }
-
 // round(v) = floor(v + 0.5) for the non-negative alphas of the pipe.
 inline int roundAlpha(double v) { return static_cast<int>(v + 0.5); }
 
@@ -33,7 +31,16 @@ inline int divideBy(int n, int d) {
 }
 
 template <RasterColorMode M>
-constexpr int kComponents = (M == RasterColorMode::Rgb8 || M == RasterColorMode::Bgr8) ? 3 : 1;
+constexpr int kComponents = rasterComponentCount(M);
+
+// Normal blending of cS over cD into out: ((a2 - aS) * cD + aS * cS) / a2
+// per component, a2 > 0 being the result alpha.
+template <RasterColorMode M>
+inline void blendNormal(const uint8_t* cS, const uint8_t* cD, int aS, int a2, uint8_t* out) {
+  for (int i = 0; i < kComponents<M>; ++i) {
+    out[i] = static_cast<uint8_t>(divideBy((a2 - aS) * cD[i] + aS * cS[i], a2));
+  }
+}
 
 }  // namespace
 
@@ -99,6 +106,21 @@ struct PixelPipe::Impl {
     }
   }
 
+  // The color of the pixel at the cursor: the source's, or the static color
+  // when there is no per-pixel source. buffer holds a source color.
+  static const uint8_t* sourceColor(const PixelPipe& p, uint8_t* buffer) {
+    if (!p.source_) return p.staticColor_;
+    const RasterColor rc = p.source_->colorAt(p.x_, p.y_);
+    std::memcpy(buffer, rc.c, 3);
+    return buffer;
+  }
+
+  template <RasterColorMode M>
+  static void writeOpaque(PixelPipe& p, const uint8_t* c) {
+    writeColor<M>(p, c);
+    if (p.alphaDst_) *p.alphaDst_ = 255;
+  }
+
   static int softMaskByte(const PixelPipe& p) {
     return (p.smask_ && p.x_ < p.smaskEnd_) ? p.smask_[p.x_] : 0;
   }
@@ -114,8 +136,7 @@ struct PixelPipe::Impl {
   static void composite(PixelPipe& p, const uint8_t* cS, int aS) {
     constexpr int n = kComponents<M>;
     if (p.noTransparency_ && !p.blend_) {
-      writeColor<M>(p, cS);
-      if (p.alphaDst_) *p.alphaDst_ = 255;
+      writeOpaque<M>(p, cS);
       return;
     }
     uint8_t cD[3] = {0, 0, 0};
@@ -148,9 +169,7 @@ struct PixelPipe::Impl {
       }
       if (a2 != 0) {
         if (!p.blend_) {
-          for (int i = 0; i < n; ++i) {
-            out[i] = static_cast<uint8_t>(divideBy((a2 - aS) * cD[i] + aS * cS[i], a2));
-          }
+          blendNormal<M>(cS, cD, aS, a2, out);
         } else {
           for (int i = 0; i < n; ++i) {
             const int mixed = (aS * ((255 - aD) * cS[i] + aD * cB[i])) / 255;
@@ -163,9 +182,33 @@ struct PixelPipe::Impl {
     if (p.alphaDst_) *p.alphaDst_ = static_cast<uint8_t>(aR);
   }
 
+  // composite() for a pipe without blend function, group backdrop or
+  // non-isolated correction whose pixels are not all opaque: plain source
+  // over, the path of every anti-aliased edge and transparent fill.
   template <RasterColorMode M>
+  static void sourceOver(PixelPipe& p, const uint8_t* cS, int aS) {
+    uint8_t cD[3] = {0, 0, 0};
+    readBackdrop<M>(p, cD);
+    const int aD = p.alphaDst_ ? *p.alphaDst_ : 255;
+    const int aR = aS + aD - div255(aS * aD);
+    uint8_t out[3] = {0, 0, 0};
+    if (aR != 0) blendNormal<M>(cS, cD, aS, aR, out);
+    writeColor<M>(p, out);
+    if (p.alphaDst_) *p.alphaDst_ = static_cast<uint8_t>(aR);
+  }
+
+  template <RasterColorMode M, bool Plain>
+  static void blendPixel(PixelPipe& p, const uint8_t* c, int aS) {
+    if constexpr (Plain) {
+      sourceOver<M>(p, c, aS);
+    } else {
+      composite<M>(p, c, aS);
+    }
+  }
+
+  template <RasterColorMode M, bool Plain>
   static void pixel(PixelPipe& p, const uint8_t* c, int aS) {
-    composite<M>(p, c, aS);
+    blendPixel<M, Plain>(p, c, aS);
     advance<M>(p);
   }
 
@@ -174,10 +217,14 @@ struct PixelPipe::Impl {
     const int count = x1 - x0 + 1;
     const uint8_t* c = p.staticColor_;
     if constexpr (M == RasterColorMode::Mono1) {
+      // The screen test of screenWhite: its first two cases hold for the
+      // whole span.
       const HalftoneScreen& s = *p.screen_;
       const int size = s.size();
-      for (int i = 0; i < count; ++i) {
-        if (screenWhite(p, c[0])) {
+      const int v = c[0];
+      const bool allWhite = v + 5 >= s.maxValue();
+      auto put = [&p, size](bool white) {
+        if (white) {
           *p.dst_ |= p.mask_;
         } else {
           *p.dst_ &= static_cast<uint8_t>(~p.mask_);
@@ -188,6 +235,11 @@ struct PixelPipe::Impl {
           ++p.dst_;
         }
         if (++p.screenX_ == size) p.screenX_ = 0;
+      };
+      if (!allWhite && v >= s.minValue()) {
+        for (int i = 0; i < count; ++i) put(v >= p.screenRow_[p.screenX_]);
+      } else {
+        for (int i = 0; i < count; ++i) put(allWhite);
       }
     } else if constexpr (M == RasterColorMode::Mono8) {
       std::memset(p.dst_, c[0], count);
@@ -214,36 +266,30 @@ struct PixelPipe::Impl {
     p.x_ += count;
   }
 
-  template <RasterColorMode M>
+  template <RasterColorMode M, bool Plain>
   static void span(PixelPipe& p, int x0, int x1) {
     if (p.opaqueFull_ && !p.source_) {
       opaqueSpan<M>(p, x0, x1);
       return;
     }
-    uint8_t color[3];
+    uint8_t buffer[3];
     for (int x = x0; x <= x1; ++x) {
-      const uint8_t* c = p.staticColor_;
-      if (p.source_) {
-        const RasterColor rc = p.source_->colorAt(p.x_, p.y_);
-        std::memcpy(color, rc.c, 3);
-        c = color;
-      }
-      const int aS = p.softMask_ ? roundAlpha(p.alphaIn_ * softMaskByte(p)) : p.alphaByte_;
+      const uint8_t* c = sourceColor(p, buffer);
       if (p.opaqueFull_) {
-        writeColor<M>(p, c);
-        if (p.alphaDst_) *p.alphaDst_ = 255;
+        writeOpaque<M>(p, c);
       } else {
-        composite<M>(p, c, aS);
+        const int aS = p.softMask_ ? roundAlpha(p.alphaIn_ * softMaskByte(p)) : p.alphaByte_;
+        blendPixel<M, Plain>(p, c, aS);
       }
       advance<M>(p);
     }
   }
 
-  template <RasterColorMode M>
+  template <RasterColorMode M, bool Plain>
   static void coverage(PixelPipe& p, int x0, int x1, const uint8_t* counts) {
     const double* gamma = coverageGamma();
     const bool opaqueRuns = p.opaqueFull_ && !p.source_;
-    uint8_t color[3];
+    uint8_t buffer[3];
     for (int x = x0; x <= x1; ++x, ++counts) {
       const int n = *counts;
       if (n == 16 && opaqueRuns) {
@@ -256,30 +302,36 @@ struct PixelPipe::Impl {
         continue;
       }
       if (n) {
-        const uint8_t* c = p.staticColor_;
-        if (p.source_) {
-          const RasterColor rc = p.source_->colorAt(p.x_, p.y_);
-          std::memcpy(color, rc.c, 3);
-          c = color;
-        }
+        const uint8_t* c = sourceColor(p, buffer);
         if (n == 16 && p.opaqueFull_) {
-          writeColor<M>(p, c);
-          if (p.alphaDst_) *p.alphaDst_ = 255;
+          writeOpaque<M>(p, c);
         } else {
           const int aS = p.softMask_ ? roundAlpha(p.alphaIn_ * softMaskByte(p) * gamma[n])
                                      : p.coverageAlpha_[n];
-          composite<M>(p, c, aS);
+          blendPixel<M, Plain>(p, c, aS);
         }
       }
       advance<M>(p);
     }
   }
 
+  template <RasterColorMode M, bool Plain>
+  static void selectBlend(PixelPipe& p) {
+    p.spanFn_ = &span<M, Plain>;
+    p.coverageFn_ = &coverage<M, Plain>;
+    p.pixelFn_ = &pixel<M, Plain>;
+  }
+
   template <RasterColorMode M>
   static void select(PixelPipe& p) {
-    p.spanFn_ = &span<M>;
-    p.coverageFn_ = &coverage<M>;
-    p.pixelFn_ = &pixel<M>;
+    // Plain source over needs no blend function, group backdrop or
+    // non-isolated correction, and not the opaque shortcut of composite().
+    const bool plain = !p.blend_ && !p.group_ && p.nonIsolatedCount_ == 0 && !p.noTransparency_;
+    if (plain) {
+      selectBlend<M, true>(p);
+    } else {
+      selectBlend<M, false>(p);
+    }
   }
 };
 
@@ -392,12 +444,8 @@ void PixelPipe::drawPixel() { drawPixel(1.0); }
 
 void PixelPipe::drawPixel(double shape) {
   notePainted(x_, x_, y_);
-  if (source_) {
-    const RasterColor c = source_->colorAt(x_, y_);
-    pixelFn_(*this, c.c, sourceAlpha(shape));
-  } else {
-    pixelFn_(*this, staticColor_, sourceAlpha(shape));
-  }
+  uint8_t buffer[3];
+  pixelFn_(*this, Impl::sourceColor(*this, buffer), sourceAlpha(shape));
 }
 
 void PixelPipe::drawPixelColor(const RasterColor& color, double shape) {

@@ -9,7 +9,9 @@
 //
 // Everything that does not change during a call (color mode, transparency,
 // blend function, static source color) is decided in the constructor; the
-// span routines are specialized per color mode and run without a switch.
+// span routines are specialized per color mode, and for plain source-over
+// compositing (no blend function, group or non-isolated correction), and
+// run without a switch.
 //
 // The pipe borrows everything it is given; all of it must outlive the pipe.
 // Writes go only to pixels inside the bitmap: callers clip first (the span

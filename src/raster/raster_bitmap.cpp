@@ -4,10 +4,6 @@
 
 #include "util/gmem.h"
 
-int rasterComponentCount(RasterColorMode mode) {
-  return (mode == RasterColorMode::Rgb8 || mode == RasterColorMode::Bgr8) ? 3 : 1;
-}
-
 int64_t rasterBytesPerRow(RasterColorMode mode, int width) {
   switch (mode) {
     case RasterColorMode::Mono1:

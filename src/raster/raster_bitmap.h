@@ -20,9 +20,17 @@
 enum class RasterColorMode : int { Mono1 = 0, Mono8 = 1, Rgb8 = 2, Bgr8 = 3 };
 
 // Color components per mode: 1, 1, 3, 3.
-int rasterComponentCount(RasterColorMode mode);
+constexpr int rasterComponentCount(RasterColorMode mode) {
+  return (mode == RasterColorMode::Rgb8 || mode == RasterColorMode::Bgr8) ? 3 : 1;
+}
+
 // Bytes one row of `width` pixels needs in `mode`, without padding.
 int64_t rasterBytesPerRow(RasterColorMode mode, int width);
+
+// The 8-bit compositing rules' division by 255 of a product of two bytes:
+// x / 255 rounded to nearest, except for a few x above 255 * 128, which
+// come out one lower. Every pixel routine uses this same rounding.
+inline int div255(int x) { return (x + (x >> 8) + 128) >> 8; }
 
 // A color as the rasterizer works with it: c[0] is the gray value in the
 // Mono1 and Mono8 modes; in both RGB modes c is always red, green, blue (only

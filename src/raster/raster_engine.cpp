@@ -11,8 +11,6 @@
 
 namespace {
 
-inline int div255(int x) { return (x + (x >> 8) + 128) >> 8; }
-
 double clampAlpha(double a) {
   if (std::isnan(a)) return 1.0;
   return std::clamp(a, 0.0, 1.0);
@@ -200,20 +198,24 @@ RasterStatus RasterEngine::fillWith(const RasterPath& path, bool evenOdd, const 
         if (spanClass == ClipResult::AllInside) {
           pipe.drawSpan(x0, x1, y);
         } else if (spanClass == ClipResult::Partial) {
-          // Runs of pixels inside the clip.
-          int x = x0;
-          while (x <= x1) {
-            while (x <= x1 && !clip.containsPoint(x, y)) ++x;
-            const int runStart = x;
-            while (x <= x1 && clip.containsPoint(x, y)) ++x;
-            if (runStart < x) pipe.drawSpan(runStart, x - 1, y);
-          }
+          drawClippedRuns(pipe, x0, x1, y);
         }
       }
     }
   }
   notePainted(pipe);
   return RasterStatus::Ok;
+}
+
+void RasterEngine::drawClippedRuns(PixelPipe& pipe, int x0, int x1, int y) {
+  ClipRegion& clip = state_->clip;
+  int x = x0;
+  while (x <= x1) {
+    while (x <= x1 && !clip.containsPoint(x, y)) ++x;
+    const int runStart = x;
+    while (x <= x1 && clip.containsPoint(x, y)) ++x;
+    if (runStart < x) pipe.drawSpan(runStart, x - 1, y);
+  }
 }
 
 bool RasterEngine::withinScanBudget(const EdgeList& edges, int yStart, int yEnd) const {
@@ -318,11 +320,20 @@ RasterStatus RasterEngine::compositeBitmap(const RasterBitmap& src, int xSrc, in
   for (int64_t j = j0; j < j1; ++j) {
     const int sy = static_cast<int>(ySrc + j), dy = static_cast<int>(yDest + j);
     const uint8_t* srcAlpha = shaped ? src.alphaRow(sy) : nullptr;
+    // Drawing a pixel moves the pipe's cursor to the next one, so the cursor
+    // is only placed after a pixel the clip left out.
+    bool cursorPlaced = false;
     for (int64_t i = i0; i < i1; ++i) {
       const int sx = static_cast<int>(xSrc + i), dx = static_cast<int>(xDest + i);
-      if (!noClip && !clip.containsPoint(dx, dy)) continue;
+      if (!noClip && !clip.containsPoint(dx, dy)) {
+        cursorPlaced = false;
+        continue;
+      }
       src.readPixel(sx, sy, &c);
-      pipe.moveTo(dx, dy);
+      if (!cursorPlaced) {
+        pipe.moveTo(dx, dy);
+        cursorPlaced = true;
+      }
       pipe.drawPixelColor(c, shaped ? srcAlpha[sx] / 255.0 : 1.0);
     }
   }
@@ -383,34 +394,27 @@ RasterStatus RasterEngine::copyRegionFrom(const RasterBitmap& src, int xSrc, int
   const int64_t j0 = std::max<int64_t>({0, -int64_t{ySrc}, -int64_t{yDest}});
   const int64_t i1 = std::min<int64_t>({w, int64_t{src.width()} - xSrc, int64_t{bitmap_->width()} - xDest});
   const int64_t j1 = std::min<int64_t>({h, int64_t{src.height()} - ySrc, int64_t{bitmap_->height()} - yDest});
-  const RasterColorMode mode = bitmap_->mode();
-  RasterColor c;
+  // Both bitmaps have the same layout: bytes are copied as they are, bits
+  // one by one.
+  const bool bits = bitmap_->mode() == RasterColorMode::Mono1;
+  const int pixelBytes = rasterComponentCount(bitmap_->mode());
   for (int64_t j = j0; j < j1; ++j) {
     const int sy = static_cast<int>(ySrc + j), dy = static_cast<int>(yDest + j);
     uint8_t* row = bitmap_->row(dy);
-    for (int64_t i = i0; i < i1; ++i) {
-      const int sx = static_cast<int>(xSrc + i), dx = static_cast<int>(xDest + i);
-      src.readPixel(sx, sy, &c);
-      switch (mode) {
-        case RasterColorMode::Mono1: {
-          const uint8_t mask = static_cast<uint8_t>(0x80 >> (dx & 7));
-          if (c.c[0]) {
-            row[dx >> 3] |= mask;
-          } else {
-            row[dx >> 3] &= static_cast<uint8_t>(~mask);
-          }
-          break;
+    const uint8_t* srcRow = src.row(sy);
+    if (bits) {
+      for (int64_t i = i0; i < i1; ++i) {
+        const int64_t sx = xSrc + i, dx = xDest + i;
+        const uint8_t mask = static_cast<uint8_t>(0x80 >> (dx & 7));
+        if (srcRow[sx >> 3] & (0x80 >> (sx & 7))) {
+          row[dx >> 3] |= mask;
+        } else {
+          row[dx >> 3] &= static_cast<uint8_t>(~mask);
         }
-        case RasterColorMode::Mono8:
-          row[dx] = c.c[0];
-          break;
-        case RasterColorMode::Rgb8:
-          row[3 * dx] = c.c[0], row[3 * dx + 1] = c.c[1], row[3 * dx + 2] = c.c[2];
-          break;
-        case RasterColorMode::Bgr8:
-          row[3 * dx] = c.c[2], row[3 * dx + 1] = c.c[1], row[3 * dx + 2] = c.c[0];
-          break;
       }
+    } else if (i1 > i0) {
+      std::memmove(row + (xDest + i0) * pixelBytes, srcRow + (xSrc + i0) * pixelBytes,
+                   static_cast<size_t>((i1 - i0) * pixelBytes));
     }
     if (bitmap_->alpha() && i1 > i0) {
       std::memset(bitmap_->alphaRow(dy) + xDest + i0, 0, static_cast<size_t>(i1 - i0));

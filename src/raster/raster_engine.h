@@ -139,6 +139,8 @@ class RasterEngine {
   RasterStatus fillWith(const RasterPath& path, bool evenOdd, const ColorSource* source,
                         double alpha);
   void strokeHairline(const RasterPath& flat);
+  // Draws the pixels x0..x1 of row y that the clip contains, run by run.
+  void drawClippedRuns(PixelPipe& pipe, int x0, int x1, int y);
   // False when scanning rows yStart..yEnd of edges would exceed
   // limits::kMaxFillCrossings.
   bool withinScanBudget(const EdgeList& edges, int yStart, int yEnd) const;

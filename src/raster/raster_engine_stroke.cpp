@@ -68,14 +68,8 @@ void RasterEngine::strokeHairline(const RasterPath& flat) {
     if (x0 > x1) return;
     if (cls == ClipResult::AllInside) {
       pipe.drawSpan(x0, x1, y);
-      return;
-    }
-    int x = x0;
-    while (x <= x1) {
-      while (x <= x1 && !clip.containsPoint(x, y)) ++x;
-      const int start = x;
-      while (x <= x1 && clip.containsPoint(x, y)) ++x;
-      if (start < x) pipe.drawSpan(start, x - 1, y);
+    } else {
+      drawClippedRuns(pipe, x0, x1, y);
     }
   };
   auto record = [&](ClipResult cls) {

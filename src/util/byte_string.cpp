@@ -1,18 +1,13 @@
 #include "util/byte_string.h"
 
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "util/gmem.h"
 
 namespace {
 
-char* allocStorage(int32_t n) {
-  char* p = static_cast<char*>(std::malloc(static_cast<size_t>(ByteString::storageSize(n))));
-  if (!p) throw GMemException();
-  return p;
-}
+// storageSize() is always positive, so this never returns null.
+char* allocStorage(int32_t n) { return static_cast<char*>(checkedAlloc(ByteString::storageSize(n))); }
 
 }  // namespace
 
@@ -59,7 +54,7 @@ ByteString& ByteString::operator=(const ByteString& other) {
 
 ByteString& ByteString::operator=(ByteString&& other) noexcept {
   if (this != &other) {
-    std::free(chars_);
+    checkedFree(chars_);
     length_ = other.length_;
     chars_ = other.chars_;
     other.chars_ = nullptr;
@@ -68,7 +63,7 @@ ByteString& ByteString::operator=(ByteString&& other) noexcept {
   return *this;
 }
 
-ByteString::~ByteString() { std::free(chars_); }
+ByteString::~ByteString() { checkedFree(chars_); }
 
 // Sets the length, reallocating only when the rounded storage size changes.
 // A moved-from string has no storage and gets a fresh block.
@@ -79,7 +74,7 @@ void ByteString::resize(int32_t newLength) {
     char* p = allocStorage(newLength);
     int32_t keep = newLength < length_ ? newLength : length_;
     std::memcpy(p, chars_, static_cast<size_t>(keep));
-    std::free(chars_);
+    checkedFree(chars_);
     chars_ = p;
   }
   length_ = newLength;

@@ -1,6 +1,5 @@
 #include "util/file_helpers.h"
 
-#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -34,13 +33,12 @@ ByteString directoryPart(const ByteString& path) {
 }
 
 bool createTempFile(ByteString* name, FILE** file, const char* mode, const char* suffix) {
-  std::string pattern = platform::tempDirectory() + "/xXXXXXX";
+  std::string buf = platform::tempDirectory() + "/xXXXXXX";
   int suffixLength = 0;
   if (suffix) {
-    pattern += suffix;
+    buf += suffix;
     suffixLength = static_cast<int>(std::strlen(suffix));
   }
-  std::string buf = pattern;
   // mkstemps creates the file with O_CREAT | O_EXCL and mode 0600.
   int fd = mkstemps(buf.data(), suffixLength);
   if (fd < 0) return false;

@@ -1,17 +1,12 @@
 #include "frontend/image/depth_reduction.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
+#include "frontend/image/row_conversion.h"
 #include "frontend/image/standard_palette.h"
 
 namespace {
-
-// White wins the black/white choice when r + g + b > 3 * 127.5: the squared
-// distance to white is then the smaller one (no tie is possible).
-constexpr int kWhiteSumMin = 383;
-constexpr int kWhiteGrayMin = 128;
 
 inline int clampByte(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
@@ -52,28 +47,6 @@ class RowLoader {
   KitColor paletteRgb_[256];
 };
 
-// Packs 1-bit output MSB first; bits past the last pixel stay 0.
-class BitPacker {
- public:
-  explicit BitPacker(uint8_t* out) : out_(out) {}
-  void put(bool white) {
-    acc_ = static_cast<uint8_t>((acc_ << 1) | (white ? 1 : 0));
-    if (++count_ == 8) {
-      *out_++ = acc_;
-      acc_ = 0;
-      count_ = 0;
-    }
-  }
-  void finish() {
-    if (count_) *out_ = static_cast<uint8_t>(acc_ << (8 - count_));
-  }
-
- private:
-  uint8_t* out_;
-  uint8_t acc_ = 0;
-  int count_ = 0;
-};
-
 // Spreads err over the neighbours of x in channel c (channels C).
 template <int C>
 inline void spreadError(int* cur, int* next, int32_t x, int32_t w, int c, int err) {
@@ -89,15 +62,14 @@ inline void spreadError(int* cur, int* next, int32_t x, int32_t w, int c, int er
 template <int C, int Target, bool Dither>
 void quantiseRow(int* cur, int* next, int32_t w, uint8_t* out, const std::vector<KitColor>& pal) {
   if constexpr (Target == 1) {
-    BitPacker bits(out);
-    for (int32_t x = 0; x < w; ++x) {
+    // Each decision sees the error spread by the pixels before it.
+    packBits(out, w, [&](int32_t x) {
       bool white;
       if constexpr (C == 1) {
         white = cur[x] >= kWhiteGrayMin;
       } else {
         white = cur[3 * x] + cur[3 * x + 1] + cur[3 * x + 2] >= kWhiteSumMin;
       }
-      bits.put(white);
       if constexpr (Dither) {
         int level = white ? 255 : 0;
         for (int c = 0; c < C; ++c) {
@@ -105,8 +77,8 @@ void quantiseRow(int* cur, int* next, int32_t w, uint8_t* out, const std::vector
           if (err) spreadError<C>(cur, next, x, w, c, err);
         }
       }
-    }
-    bits.finish();
+      return white;
+    });
   } else {
     static_assert(C == 3, "8-bit target only from color");
     for (int32_t x = 0; x < w; ++x) {

@@ -39,7 +39,7 @@ bool encodeGif(const KitImage& image, FILE* file) {
   for (int32_t y = 0; ok && y < h; ++y) {
     const uint8_t* p = image.row(y);
     if (bpp == 1) {
-      for (int32_t x = 0; x < w; ++x) row[x] = (p[x >> 3] >> (7 - (x & 7))) & 1;
+      for (int32_t x = 0; x < w; ++x) row[x] = bitPixel(p, x);
     } else {
       std::copy(p, p + w, row.begin());
     }

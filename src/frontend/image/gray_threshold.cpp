@@ -3,6 +3,8 @@
 #include <cmath>
 #include <optional>
 
+#include "frontend/image/row_conversion.h"
+
 namespace {
 
 constexpr int kGrayRed = 306;
@@ -10,23 +12,6 @@ constexpr int kGrayGreen = 601;
 constexpr int kGrayBlue = 117;
 
 inline int grayOf(const KitColor& c) { return (kGrayRed * c.r + kGrayGreen * c.g + kGrayBlue * c.b) >> 10; }
-
-// Writes one 1-bit row from per-pixel white decisions.
-template <typename IsWhite>
-void packRow(uint8_t* out, int32_t w, IsWhite isWhite) {
-  int32_t x = 0;
-  for (; x + 8 <= w; x += 8) {
-    unsigned byte = 0;
-    for (int k = 0; k < 8; ++k) byte = (byte << 1) | (isWhite(x + k) ? 1u : 0u);
-    *out++ = static_cast<uint8_t>(byte);
-  }
-  if (x < w) {
-    unsigned byte = 0;
-    int k = 0;
-    for (; x < w; ++x, ++k) byte = (byte << 1) | (isWhite(x) ? 1u : 0u);
-    *out = static_cast<uint8_t>(byte << (8 - k));
-  }
-}
 
 // ---- histogram methods; each returns a level t (black = 0..t) or nothing ----
 
@@ -161,7 +146,7 @@ bool applyGrayThreshold(KitImage& image, int level) {
     }
     for (int32_t y = 0; y < image.height(); ++y) {
       const uint8_t* p = image.row(y);
-      packRow(out.row(y), w, [&](int32_t x) {
+      packBits(out.row(y), w, [&](int32_t x) {
         const uint8_t* q = p + 3 * x;
         return blue[q[0]] + green[q[1]] + red[q[2]] >= minWhiteSum;
       });
@@ -176,9 +161,9 @@ bool applyGrayThreshold(KitImage& image, int level) {
     for (int32_t y = 0; y < image.height(); ++y) {
       const uint8_t* p = image.row(y);
       if (image.bitsPerPixel() == 8) {
-        packRow(out.row(y), w, [&](int32_t x) { return white[p[x]]; });
+        packBits(out.row(y), w, [&](int32_t x) { return white[p[x]]; });
       } else {
-        packRow(out.row(y), w, [&](int32_t x) { return white[(p[x >> 3] >> (7 - (x & 7))) & 1]; });
+        packBits(out.row(y), w, [&](int32_t x) { return white[bitPixel(p, x)]; });
       }
     }
   }

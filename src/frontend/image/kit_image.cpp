@@ -103,7 +103,7 @@ bool KitImage::hasGrayPalette() const {
 KitColor KitImage::pixel(int32_t x, int32_t y) const {
   const uint8_t* p = row(y);
   switch (bitsPerPixel_) {
-    case 1: return palette_[(p[x >> 3] >> (7 - (x & 7))) & 1];
+    case 1: return palette_[bitPixel(p, x)];
     case 8: return palette_[p[x]];
     default: return KitColor{p[3 * x + 2], p[3 * x + 1], p[3 * x]};
   }

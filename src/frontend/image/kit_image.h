@@ -34,6 +34,9 @@ inline constexpr int kKitDefaultDpi = 96;
 inline constexpr int kKitDefaultJpegQuality = 90;
 inline constexpr int kKitDefaultTiffCompression = 32773;  // PackBits
 
+// Pixel x of a 1-bit row: its bit, which is its palette index.
+inline unsigned bitPixel(const uint8_t* row, int32_t x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
+
 class KitImage {
  public:
   KitImage() = default;

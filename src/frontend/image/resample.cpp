@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "frontend/image/row_conversion.h"
+
 bool resampleNearest(KitImage& image, int32_t newWidth, int32_t newHeight) {
   if (!image.isValid()) return false;
   const int32_t w = image.width(), h = image.height();
@@ -27,14 +29,9 @@ bool resampleNearest(KitImage& image, int32_t newWidth, int32_t newHeight) {
       continue;
     }
     switch (bpp) {
-      case 1: {
-        std::memset(dst, 0, out.rowBytes());
-        for (int32_t x = 0; x < newWidth; ++x) {
-          int32_t s = srcX[x];
-          if ((src[s >> 3] >> (7 - (s & 7))) & 1) dst[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
-        }
+      case 1:
+        packBits(dst, newWidth, [&](int32_t x) { return bitPixel(src, srcX[x]) != 0; });
         break;
-      }
       case 8:
         for (int32_t x = 0; x < newWidth; ++x) dst[x] = src[srcX[x]];
         break;

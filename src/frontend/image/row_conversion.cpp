@@ -12,7 +12,7 @@ void rowToGray(const KitImage& image, int32_t y, uint8_t* out) {
   const uint8_t* p = image.row(y);
   const int32_t w = image.width();
   if (image.bitsPerPixel() == 1) {
-    for (int32_t x = 0; x < w; ++x) out[x] = ((p[x >> 3] >> (7 - (x & 7))) & 1) ? 255 : 0;
+    for (int32_t x = 0; x < w; ++x) out[x] = bitPixel(p, x) ? 255 : 0;
   } else {
     std::memcpy(out, p, static_cast<size_t>(w));
   }
@@ -30,11 +30,18 @@ void rowToRgb(const KitImage& image, int32_t y, uint8_t* out) {
     return;
   }
   const auto& pal = image.palette();
-  for (int32_t x = 0; x < w; ++x, out += 3) {
-    unsigned index = image.bitsPerPixel() == 1 ? (p[x >> 3] >> (7 - (x & 7))) & 1 : p[x];
-    out[0] = pal[index].r;
-    out[1] = pal[index].g;
-    out[2] = pal[index].b;
+  auto expand = [&](auto indexAt) {
+    for (int32_t x = 0; x < w; ++x, out += 3) {
+      const KitColor& c = pal[indexAt(x)];
+      out[0] = c.r;
+      out[1] = c.g;
+      out[2] = c.b;
+    }
+  };
+  if (image.bitsPerPixel() == 1) {
+    expand([p](int32_t x) { return bitPixel(p, x); });
+  } else {
+    expand([p](int32_t x) { return p[x]; });
   }
 }
 
@@ -45,15 +52,15 @@ void rowToBilevel(const KitImage& image, int32_t y, uint8_t* out) {
     return;
   }
   const uint8_t* p = image.row(y);
-  bool whiteIndex[256] = {};
   if (image.bitsPerPixel() == 8) {
+    bool whiteIndex[256];
     const auto& pal = image.palette();
-    for (int i = 0; i < 256; ++i) whiteIndex[i] = pal[i].r + pal[i].g + pal[i].b >= 383;
-  }
-  std::memset(out, 0, (static_cast<size_t>(w) + 7) / 8);
-  for (int32_t x = 0; x < w; ++x) {
-    bool white = image.bitsPerPixel() == 8 ? whiteIndex[p[x]]
-                                           : p[3 * x] + p[3 * x + 1] + p[3 * x + 2] >= 383;
-    if (white) out[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+    for (int i = 0; i < 256; ++i) whiteIndex[i] = pal[i].r + pal[i].g + pal[i].b >= kWhiteSumMin;
+    packBits(out, w, [&](int32_t x) { return whiteIndex[p[x]]; });
+  } else {
+    packBits(out, w, [p](int32_t x) {
+      const uint8_t* q = p + 3 * x;
+      return q[0] + q[1] + q[2] >= kWhiteSumMin;
+    });
   }
 }

@@ -29,8 +29,6 @@ public:
   // last output first). Results are not clamped here.
   void run(const double* inputs, int32_t inputCount, double* outputs, int32_t outputCount) const;
 
-  int32_t instructionCount() const { return static_cast<int32_t>(code_.size()); }
-
   enum class Tag : uint8_t { Bool, Int, Real, Op, Block };
   struct Instruction {
     Tag tag;

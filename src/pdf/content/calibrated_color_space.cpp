@@ -6,9 +6,9 @@
 #include "pdf/object/pdf_object.h"
 
 bool readNumberArray(const PdfObject& object, int32_t count, double* out) {
+  double values[2 * kMaxColorComponents];
+  if (count > 2 * kMaxColorComponents) return false;
   if (!object.isArray() || object.getArray()->size() != count) return false;
-  double values[32];
-  if (count > 32) return false;
   for (int32_t i = 0; i < count; ++i)
     if (!object.getArray()->getNum(i, &values[i])) return false;
   for (int32_t i = 0; i < count; ++i) out[i] = values[i];

@@ -57,6 +57,6 @@ private:
   double matrix_[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 };
 
-// Reads an array of exactly count numbers into out; false (out untouched)
-// for anything else.
+// Reads an array of exactly count numbers (at most 64, a range pair per
+// color component) into out; false (out untouched) for anything else.
 bool readNumberArray(const PdfObject& object, int32_t count, double* out);

@@ -1,7 +1,6 @@
 #include "pdf/content/content_interpreter.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "config/global_settings.h"
 #include "pdf/content/pdf_pattern.h"
@@ -94,12 +93,7 @@ void ContentInterpreter::runLoop(bool topLevel) {
     if (obj.isCommand()) {
       if (printCommands_) {
         std::fputs(obj.getCommand(), stdout);
-        for (int32_t i = 0; i < numArgs; ++i) {
-          std::fputc(' ', stdout);
-          args[i].printTo(stdout);
-        }
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
+        printObjects(args, numArgs);
       }
       executeOperator(obj, args, numArgs);
       for (int32_t i = 0; i < numArgs; ++i) args[i].release();
@@ -118,25 +112,27 @@ void ContentInterpreter::runLoop(bool topLevel) {
     } else if (numArgs < kMaxOperands) {
       args[numArgs++] = std::move(obj);
     } else if (printCommands_) {
-      std::fputs("throwing away arg: ", stdout);
-      obj.printTo(stdout);
-      std::fputc('\n', stdout);
-      std::fflush(stdout);
+      std::fputs("throwing away arg:", stdout);
+      printObjects(&obj, 1);
     }
   }
   if (numArgs > 0) {
     if (printCommands_) {
       std::printf("%d leftovers:", numArgs);
-      for (int32_t i = 0; i < numArgs; ++i) {
-        std::fputc(' ', stdout);
-        args[i].printTo(stdout);
-      }
-      std::fputc('\n', stdout);
-      std::fflush(stdout);
+      printObjects(args, numArgs);
     }
     for (int32_t i = 0; i < numArgs; ++i) args[i].release();
   }
   if (topLevel && workCounter_ > 0) device_->flushPending();
+}
+
+void ContentInterpreter::printObjects(const PdfObject* objects, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    std::fputc(' ', stdout);
+    objects[i].printTo(stdout);
+  }
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
 }
 
 bool ContentInterpreter::checkOperand(const PdfObject& arg, OperandCheck check) {
@@ -156,16 +152,18 @@ bool ContentInterpreter::checkOperand(const PdfObject& arg, OperandCheck check) 
 
 // ---- resource lookups ----
 
-namespace {
-
-// The entry `name` of a resource category dictionary (Null when the
-// category is missing), resolved or as stored.
-PdfObject findIn(const PdfObject& category, const char* name, bool resolve) {
-  if (!category.isDict()) return PdfObject::makeNull();
-  return resolve ? category.getDict()->find(name) : category.getDict()->findRaw(name);
+PdfObject ContentInterpreter::lookupResource(ResourceCategory category, const char* name, PdfObject* raw) const {
+  for (auto it = resources_.rbegin(); it != resources_.rend(); ++it) {
+    const PdfObject& dict = ((**it).*category)();
+    if (!dict.isDict()) continue;
+    PdfObject obj = dict.getDict()->find(name);
+    if (!obj.isNull()) {
+      if (raw) *raw = dict.getDict()->findRaw(name);
+      return obj;
+    }
+  }
+  return PdfObject::makeNull();
 }
-
-}  // namespace
 
 PdfFont* ContentInterpreter::lookupFont(const char* name) const {
   for (auto it = resources_.rbegin(); it != resources_.rend(); ++it) {
@@ -177,45 +175,25 @@ PdfFont* ContentInterpreter::lookupFont(const char* name) const {
 }
 
 bool ContentInterpreter::lookupXObject(const char* name, PdfObject* resolved, PdfObject* raw) const {
-  for (auto it = resources_.rbegin(); it != resources_.rend(); ++it) {
-    PdfObject obj = findIn((*it)->xObjects(), name, true);
-    if (!obj.isNull()) {
-      *resolved = std::move(obj);
-      if (raw) *raw = findIn((*it)->xObjects(), name, false);
-      return true;
-    }
-  }
-  return false;
+  PdfObject obj = lookupResource(&ResourceScope::xObjects, name, raw);
+  if (obj.isNull()) return false;
+  *resolved = std::move(obj);
+  return true;
 }
 
 PdfObject ContentInterpreter::lookupColorSpace(const char* name) const {
-  for (auto it = resources_.rbegin(); it != resources_.rend(); ++it) {
-    PdfObject obj = findIn((*it)->colorSpaces(), name, true);
-    if (!obj.isNull()) return obj;
-  }
-  return PdfObject::makeNull();
+  return lookupResource(&ResourceScope::colorSpaces, name, nullptr);
 }
 
 std::unique_ptr<PdfPattern> ContentInterpreter::lookupPattern(const char* name) const {
-  for (auto it = resources_.rbegin(); it != resources_.rend(); ++it) {
-    PdfObject obj = findIn((*it)->patterns(), name, true);
-    if (!obj.isNull()) return parsePattern(obj);
-  }
-  return nullptr;
+  PdfObject obj = lookupResource(&ResourceScope::patterns, name, nullptr);
+  return obj.isNull() ? nullptr : parsePattern(obj);
 }
 
 PdfObject ContentInterpreter::lookupShading(const char* name) const {
-  for (auto it = resources_.rbegin(); it != resources_.rend(); ++it) {
-    PdfObject obj = findIn((*it)->shadings(), name, true);
-    if (!obj.isNull()) return obj;
-  }
-  return PdfObject::makeNull();
+  return lookupResource(&ResourceScope::shadings, name, nullptr);
 }
 
 PdfObject ContentInterpreter::lookupExtGState(const char* name) const {
-  for (auto it = resources_.rbegin(); it != resources_.rend(); ++it) {
-    PdfObject obj = findIn((*it)->extGStates(), name, true);
-    if (!obj.isNull()) return obj;
-  }
-  return PdfObject::makeNull();
+  return lookupResource(&ResourceScope::extGStates, name, nullptr);
 }

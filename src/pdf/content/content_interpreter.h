@@ -111,6 +111,14 @@ public:
 private:
   using Handler = void (ContentInterpreter::*)(PdfObject* args, int32_t numArgs);
   static const OperatorEntry kOperators[];
+  // One category dictionary of a resource scope (xObjects, colorSpaces ...).
+  using ResourceCategory = const PdfObject& (ResourceScope::*)() const;
+
+  // The entry `name` of the category in the innermost scope that has it,
+  // resolved (Null when none); raw, when given, receives it as stored.
+  PdfObject lookupResource(ResourceCategory category, const char* name, PdfObject* raw) const;
+  // "printCommands" output: each object after a space, then a newline.
+  static void printObjects(const PdfObject* objects, int32_t count);
 
   void runLoop(bool topLevel);
   void executeOperator(const PdfObject& command, PdfObject* args, int32_t numArgs);
@@ -159,6 +167,9 @@ private:
   void setColorSpace(bool stroke, const PdfObject& name);
   void setColorComponents(bool stroke, PdfObject* args, int32_t numArgs);
   void setColorN(bool stroke, PdfObject* args, int32_t numArgs);
+  // Stores count operands as the fill or stroke color components and tells
+  // the device.
+  void setColorOperands(bool stroke, const PdfObject* args, int32_t count);
 
   // ---- graphics state ----
   void opSave(PdfObject* args, int32_t numArgs);
@@ -203,6 +214,7 @@ private:
   void moveText(double tx, double ty);
   void nextLine();
   bool prepareTextShow();
+  void showTextOperator(const ByteString& s);
   void showString(const ByteString& s);
   void showType3String(const ByteString& s, double riseX, double riseY);
 

@@ -42,9 +42,7 @@ std::unique_ptr<PdfFunction> ExponentialPdfFunction::clone() const {
 }
 
 void ExponentialPdfFunction::evaluate(const double* inputs, double* outputs) const {
-  double x = inputs[0];
-  if (!(x >= domain_[0][0])) x = domain_[0][0];
-  else if (x > domain_[0][1]) x = domain_[0][1];
+  double x = clampToDomain(0, inputs[0]);
   double t = std::pow(x, exponent_);
   for (int32_t i = 0; i < n_; ++i) {
     double v = c0_[i] + t * (c1_[i] - c0_[i]);

@@ -5,11 +5,6 @@ void Subpath::close() {
   closed_ = true;
 }
 
-void Subpath::offset(double dx, double dy) {
-  for (auto& v : x_) v += dx;
-  for (auto& v : y_) v += dy;
-}
-
 void GraphicsPath::moveTo(double x, double y) {
   pendingMove_ = true;
   startX_ = x;
@@ -50,16 +45,4 @@ double GraphicsPath::currentX() const {
 double GraphicsPath::currentY() const {
   if (pendingMove_ || subpaths_.empty()) return startY_;
   return subpaths_.back().lastY();
-}
-
-int64_t GraphicsPath::pointCount() const {
-  int64_t n = 0;
-  for (const auto& sp : subpaths_) n += sp.pointCount();
-  return n;
-}
-
-void GraphicsPath::offset(double dx, double dy) {
-  for (auto& sp : subpaths_) sp.offset(dx, dy);
-  startX_ += dx;
-  startY_ += dy;
 }

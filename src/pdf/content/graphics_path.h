@@ -32,8 +32,6 @@ public:
   // Adds a line back to the first point unless the last point already is
   // exactly that point, and marks the subpath closed.
   void close();
-  // Moves every point by (dx, dy).
-  void offset(double dx, double dy);
 
 private:
   std::vector<double> x_, y_;
@@ -58,9 +56,6 @@ public:
   bool hasCurrentPoint() const { return pendingMove_ || !subpaths_.empty(); }
   // At least one subpath: the path can be painted.
   bool hasSubpaths() const { return !subpaths_.empty(); }
-  bool hasPendingMove() const { return pendingMove_; }
-  double pendingX() const { return startX_; }
-  double pendingY() const { return startY_; }
 
   int32_t subpathCount() const { return static_cast<int32_t>(subpaths_.size()); }
   const Subpath& subpath(int32_t i) const { return subpaths_[i]; }
@@ -68,9 +63,6 @@ public:
   // last point of the last subpath. Only meaningful with a current point.
   double currentX() const;
   double currentY() const;
-  // Total points over all subpaths.
-  int64_t pointCount() const;
-  void offset(double dx, double dy);
 
 private:
   // Creates the subpath of a pending move; returns false without one.

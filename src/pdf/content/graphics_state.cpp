@@ -42,8 +42,7 @@ GraphicsState::GraphicsState(double hResolution, double vResolution, const BoxRe
       pageBox_(pageBox),
       rotation_(rotation),
       fillColorSpace_(std::make_unique<GrayColorSpace>()),
-      strokeColorSpace_(std::make_unique<GrayColorSpace>()),
-      path_(std::make_unique<GraphicsPath>()) {
+      strokeColorSpace_(std::make_unique<GrayColorSpace>()) {
   double kx = hResolution / 72.0;
   double ky = vResolution / 72.0;
   double x1 = pageBox.x1, y1 = pageBox.y1, x2 = pageBox.x2, y2 = pageBox.y2;
@@ -222,16 +221,15 @@ void GraphicsState::advanceTextPoint(double tx, double ty) {
 }
 
 void GraphicsState::pathBoundingBox(double* xMin, double* yMin, double* xMax, double* yMax) const {
-  if (!path_->hasSubpaths()) {
-    *xMin = *yMin = *xMax = *yMax = 0;
+  if (!path_.hasSubpaths()) {
     transform(0, 0, xMin, yMin);
     *xMax = *xMin;
     *yMax = *yMin;
     return;
   }
   bool first = true;
-  for (int32_t i = 0; i < path_->subpathCount(); ++i) {
-    const Subpath& sp = path_->subpath(i);
+  for (int32_t i = 0; i < path_.subpathCount(); ++i) {
+    const Subpath& sp = path_.subpath(i);
     for (int32_t j = 0; j < sp.pointCount(); ++j) {
       double x, y;
       transform(sp.x(j), sp.y(j), &x, &y);

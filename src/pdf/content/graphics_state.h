@@ -173,10 +173,12 @@ public:
   void fontTransform(double m[4]) const;
 
   // ---- path and points ----
-  const GraphicsPath& path() const { return *path_; }
-  GraphicsPath& path() { return *path_; }
-  void setPath(std::unique_ptr<GraphicsPath> path) { path_ = std::move(path); }
-  void clearPath() { path_ = std::make_unique<GraphicsPath>(); }
+  // The path object moves between states on save and restore, so a
+  // reference to it belongs to the state it was taken from.
+  const GraphicsPath& path() const { return path_; }
+  GraphicsPath& path() { return path_; }
+  void setPath(GraphicsPath path) { path_ = std::move(path); }
+  void clearPath() { path_ = GraphicsPath(); }
   double currentX() const { return curX_; }
   double currentY() const { return curY_; }
   void setCurrentPoint(double x, double y) {
@@ -252,7 +254,7 @@ private:
   double textRise_ = 0;
   int32_t renderMode_ = 0;
 
-  std::unique_ptr<GraphicsPath> path_;
+  GraphicsPath path_;
   double curX_ = 0, curY_ = 0;
   double lineX_ = 0, lineY_ = 0;
 

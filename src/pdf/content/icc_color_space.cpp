@@ -1,5 +1,6 @@
 #include "pdf/content/icc_color_space.h"
 
+#include "pdf/content/calibrated_color_space.h"
 #include "pdf/content/device_color_space.h"
 #include "pdf/content/lab_color_space.h"
 #include "pdf/object/pdf_array.h"
@@ -37,16 +38,11 @@ std::unique_ptr<ColorSpace> IccColorSpace::parse(const PdfArray& array, int32_t 
     else return nullptr;
   }
   auto space = std::make_unique<IccColorSpace>(n, std::move(alternate), profile);
-  PdfObject range = dict.find("Range");
-  if (range.isArray() && range.getArray()->size() == 2 * n) {
-    double values[2 * kMaxColorComponents];
-    bool ok = true;
-    for (int32_t i = 0; i < 2 * n && ok; ++i) ok = range.getArray()->getNum(i, &values[i]);
-    if (ok) {
-      for (int32_t i = 0; i < n && i < 4; ++i) {
-        space->rangeMin_[i] = values[2 * i];
-        space->rangeMax_[i] = values[2 * i + 1];
-      }
+  double range[2 * kMaxColorComponents];
+  if (readNumberArray(dict.find("Range"), 2 * n, range)) {
+    for (int32_t i = 0; i < n && i < 4; ++i) {
+      space->rangeMin_[i] = range[2 * i];
+      space->rangeMax_[i] = range[2 * i + 1];
     }
   }
   return space;

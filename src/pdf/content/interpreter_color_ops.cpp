@@ -11,6 +11,14 @@ int32_t component(const PdfObject& arg) { return arg.isNum() ? toFixed(arg.getNu
 
 }  // namespace
 
+void ContentInterpreter::setColorOperands(bool stroke, const PdfObject* args, int32_t count) {
+  GraphicsState* s = state_.get();
+  ColorValue& color = stroke ? s->strokeColor() : s->fillColor();
+  for (int32_t i = 0; i < count; ++i) color.c[i] = component(args[i]);
+  if (stroke) device_->onStrokeColorChanged(s);
+  else device_->onFillColorChanged(s);
+}
+
 void ContentInterpreter::setDeviceColor(bool stroke, std::unique_ptr<ColorSpace> space, PdfObject* args,
                                         int32_t numArgs) {
   GraphicsState* s = state_.get();
@@ -23,10 +31,7 @@ void ContentInterpreter::setDeviceColor(bool stroke, std::unique_ptr<ColorSpace>
     s->setFillColorSpace(std::move(space));
     device_->onFillColorSpaceChanged(s);
   }
-  ColorValue& color = stroke ? s->strokeColor() : s->fillColor();
-  for (int32_t i = 0; i < numArgs; ++i) color.c[i] = component(args[i]);
-  if (stroke) device_->onStrokeColorChanged(s);
-  else device_->onFillColorChanged(s);
+  setColorOperands(stroke, args, numArgs);
 }
 
 void ContentInterpreter::opSetFillGray(PdfObject* args, int32_t numArgs) {
@@ -81,10 +86,7 @@ void ContentInterpreter::setColorComponents(bool stroke, PdfObject* args, int32_
   if (numArgs != space->componentCount()) return;
   if (stroke) s->setStrokePattern(nullptr);
   else s->setFillPattern(nullptr);
-  ColorValue& color = stroke ? s->strokeColor() : s->fillColor();
-  for (int32_t i = 0; i < numArgs; ++i) color.c[i] = component(args[i]);
-  if (stroke) device_->onStrokeColorChanged(s);
-  else device_->onFillColorChanged(s);
+  setColorOperands(stroke, args, numArgs);
 }
 
 void ContentInterpreter::opSetFillColor(PdfObject* args, int32_t numArgs) {
@@ -104,10 +106,7 @@ void ContentInterpreter::setColorN(bool stroke, PdfObject* args, int32_t numArgs
   if (numArgs > 1) {
     const ColorSpace* under = static_cast<const PatternColorSpace*>(space)->underlying();
     if (!under || numArgs != under->componentCount() + 1) return;
-    ColorValue& color = stroke ? s->strokeColor() : s->fillColor();
-    for (int32_t i = 0; i < numArgs - 1; ++i) color.c[i] = component(args[i]);
-    if (stroke) device_->onStrokeColorChanged(s);
-    else device_->onFillColorChanged(s);
+    setColorOperands(stroke, args, numArgs - 1);
   }
   if (numArgs > 0 && args[numArgs - 1].isName()) {
     if (std::unique_ptr<PdfPattern> pattern = lookupPattern(args[numArgs - 1].getName())) {

@@ -75,10 +75,8 @@ void ContentInterpreter::opSetExtGState(PdfObject* args, int32_t) {
   const PdfDict& dict = *obj.getDict();
   GraphicsState* s = state_.get();
   if (printCommands_) {
-    std::fputs("  gfx state dict: ", stdout);
-    obj.printTo(stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    std::fputs("  gfx state dict:", stdout);
+    printObjects(&obj, 1);
   }
 
   PdfObject value = dict.find("BM");
@@ -178,20 +176,25 @@ void ContentInterpreter::setSoftMaskFromExtGState(const PdfDict& mask) {
   drawSoftMask(group, alpha, std::move(blendingSpace), isolated, knockout, transfer.get(), backdrop);
 }
 
-void ContentInterpreter::opBeginMarkedContent(PdfObject* args, int32_t numArgs) {
-  if (!printCommands_) return;
-  std::printf("  marked content: %s ", args[0].getName());
+namespace {
+
+// "printCommands" output of the marked-content operators: the tag and the
+// properties when given.
+void printMarkedContent(const char* label, const PdfObject* args, int32_t numArgs) {
+  std::printf("  %s: %s ", label, args[0].getName());
   if (numArgs == 2) args[1].printTo(stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
 }
 
+}  // namespace
+
+void ContentInterpreter::opBeginMarkedContent(PdfObject* args, int32_t numArgs) {
+  if (printCommands_) printMarkedContent("marked content", args, numArgs);
+}
+
 void ContentInterpreter::opMarkPoint(PdfObject* args, int32_t numArgs) {
-  if (!printCommands_) return;
-  std::printf("  mark point: %s ", args[0].getName());
-  if (numArgs == 2) args[1].printTo(stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+  if (printCommands_) printMarkedContent("mark point", args, numArgs);
 }
 
 void ContentInterpreter::opEndMarkedContent(PdfObject*, int32_t) {}

@@ -6,6 +6,17 @@
 #include "pdf/content/pdf_font.h"
 #include "pdf/object/pdf_array.h"
 
+namespace {
+
+// The character at the start of p[0..left) (left > 0); the byte count is
+// kept within 1..left whatever the font answers.
+int32_t decodeChar(const PdfFont& font, const char* p, int32_t left, DecodedChar* ch) {
+  int32_t n = font.decodeNextChar(p, left, ch);
+  return n < 1 ? 1 : n > left ? left : n;
+}
+
+}  // namespace
+
 void ContentInterpreter::opBeginText(PdfObject*, int32_t) {
   GraphicsState* s = state_.get();
   s->setTextMatrix(1, 0, 0, 1, 0, 0);
@@ -105,19 +116,22 @@ bool ContentInterpreter::prepareTextShow() {
   return true;
 }
 
+// One string as a whole text operator.
+void ContentInterpreter::showTextOperator(const ByteString& s) {
+  device_->beginTextOperator(state_.get());
+  showString(s);
+  device_->endTextOperator(state_.get());
+}
+
 void ContentInterpreter::opShowText(PdfObject* args, int32_t) {
   if (!prepareTextShow()) return;
-  device_->beginTextOperator(state_.get());
-  showString(args[0].getString());
-  device_->endTextOperator(state_.get());
+  showTextOperator(args[0].getString());
 }
 
 void ContentInterpreter::opMoveShowText(PdfObject* args, int32_t) {
   if (!prepareTextShow()) return;
   nextLine();
-  device_->beginTextOperator(state_.get());
-  showString(args[0].getString());
-  device_->endTextOperator(state_.get());
+  showTextOperator(args[0].getString());
 }
 
 void ContentInterpreter::opMoveSetShowText(PdfObject* args, int32_t) {
@@ -128,9 +142,7 @@ void ContentInterpreter::opMoveSetShowText(PdfObject* args, int32_t) {
   device_->onWordSpacingChanged(s);
   device_->onCharSpacingChanged(s);
   nextLine();
-  device_->beginTextOperator(s);
-  showString(args[2].getString());
-  device_->endTextOperator(state_.get());
+  showTextOperator(args[2].getString());
 }
 
 void ContentInterpreter::opShowSpaceText(PdfObject* args, int32_t) {
@@ -178,9 +190,7 @@ void ContentInterpreter::showString(const ByteString& s) {
     }
     while (left > 0) {
       DecodedChar ch;
-      int32_t n = font->decodeNextChar(p, left, &ch);
-      if (n < 1) n = 1;
-      if (n > left) n = left;
+      int32_t n = decodeChar(*font, p, left, &ch);
       bool space = n == 1 && *p == ' ';
       double dx, dy;
       if (!vertical) {
@@ -206,9 +216,7 @@ void ContentInterpreter::showString(const ByteString& s) {
     int32_t left = s.length();
     while (left > 0) {
       DecodedChar ch;
-      int32_t n = font->decodeNextChar(p, left, &ch);
-      if (n < 1) n = 1;
-      if (n > left) n = left;
+      int32_t n = decodeChar(*font, p, left, &ch);
       sumDx += ch.dx;
       sumDy += ch.dy;
       ++chars;
@@ -257,9 +265,7 @@ void ContentInterpreter::showType3String(const ByteString& s, double riseX, doub
   int32_t left = s.length();
   while (left > 0) {
     DecodedChar ch;
-    int32_t n = font->decodeNextChar(p, left, &ch);
-    if (n < 1) n = 1;
-    if (n > left) n = left;
+    int32_t n = decodeChar(*font, p, left, &ch);
     bool space = n == 1 && *p == ' ';
     double dx = (ch.dx * fs + cs + (space ? ws : 0)) * h;
     double dy = ch.dy * fs;

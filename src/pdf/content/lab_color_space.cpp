@@ -38,11 +38,10 @@ double defaultInRange(double min, double max) {
 LabColorSpace::LabColorSpace() { computeScale(); }
 
 void LabColorSpace::computeScale() {
-  double* k[3] = {&kr_, &kg_, &kb_};
   for (int i = 0; i < 3; ++i) {
     double dot = kXyzToRgb[i][0] * white_[0] + kXyzToRgb[i][1] * white_[1] + kXyzToRgb[i][2] * white_[2];
     // A white point that makes a channel vanish would divide by zero.
-    *k[i] = dot == 0 ? 1 : 1 / dot;
+    scale_[i] = dot == 0 ? 1 : 1 / dot;
   }
 }
 
@@ -74,10 +73,9 @@ RgbColor LabColorSpace::toRgb(const ColorValue& color) const {
   double x = labCurve(t2) * white_[0];
   double y = labCurve(t1) * white_[1];
   double z = labCurve(t3) * white_[2];
-  const double k[3] = {kr_, kg_, kb_};
   int32_t out[3];
   for (int i = 0; i < 3; ++i)
-    out[i] = toChannel((kXyzToRgb[i][0] * x + kXyzToRgb[i][1] * y + kXyzToRgb[i][2] * z) * k[i]);
+    out[i] = toChannel((kXyzToRgb[i][0] * x + kXyzToRgb[i][1] * y + kXyzToRgb[i][2] * z) * scale_[i]);
   return {out[0], out[1], out[2]};
 }
 

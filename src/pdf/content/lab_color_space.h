@@ -28,7 +28,7 @@ private:
   double white_[3] = {1, 1, 1};
   double black_[3] = {0, 0, 0};
   double aMin_ = -100, aMax_ = 100, bMin_ = -100, bMax_ = 100;
-  double kr_ = 1, kg_ = 1, kb_ = 1;
+  double scale_[3] = {1, 1, 1};  // per RGB channel: maps the white point to 1
 };
 
 // The default component of a space with the range [min, max]: min when it

@@ -2,7 +2,6 @@
 // sorted by name in byte order for bisection. A non-negative count is exact
 // (surplus leading operands are dropped); -n means at most n operands.
 #include <array>
-#include <cstring>
 
 #include "pdf/content/content_interpreter.h"
 

@@ -44,6 +44,12 @@ bool PdfFunction::readDomainAndRange(const PdfDict& dict) {
   return true;
 }
 
+double PdfFunction::clampToDomain(int32_t i, double x) const {
+  if (!(x >= domain_[i][0])) return domain_[i][0];
+  if (x > domain_[i][1]) return domain_[i][1];
+  return x;
+}
+
 double PdfFunction::clampToRange(int32_t i, double v) const {
   if (!(v >= range_[i][0])) return range_[i][0];
   if (v > range_[i][1]) return range_[i][1];

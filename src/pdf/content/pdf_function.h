@@ -45,6 +45,8 @@ protected:
 
   // Reads "Domain" and the optional "Range"; false when either is malformed.
   bool readDomainAndRange(const PdfDict& dict);
+  // Clamps input i to the domain (NaN becomes the domain minimum).
+  double clampToDomain(int32_t i, double x) const;
   // Clamps output i to the range (NaN becomes the range minimum).
   double clampToRange(int32_t i, double v) const;
 

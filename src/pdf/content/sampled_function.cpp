@@ -100,6 +100,7 @@ SampledPdfFunction::SampledPdfFunction(const PdfObject& object, const PdfDict& d
   for (auto& s : samples_) s = reader.read(bits) / maxValue;
   stream->finish();
   scratch_.resize(size_t{1} << m_);
+  cornerOffsets_.resize(size_t{1} << m_);
   valid_ = true;
 }
 
@@ -119,14 +120,19 @@ void SampledPdfFunction::evaluate(const double* inputs, double* outputs) const {
     f1[i] = x - e0[i];
     f0[i] = 1 - f1[i];
   }
+  // The first sample of each corner of the enclosing cell; output j of a
+  // corner is j samples further on.
   const int32_t corners = 1 << m_;
+  size_t* corner = cornerOffsets_.data();
+  for (int32_t k = 0; k < corners; ++k) {
+    size_t index = 0;
+    for (int32_t i = 0; i < m_; ++i)
+      index += static_cast<size_t>(multiplier_[i]) * static_cast<size_t>((k >> i) & 1 ? e1[i] : e0[i]);
+    corner[k] = index;
+  }
   double* s = scratch_.data();
   for (int32_t j = 0; j < n_; ++j) {
-    for (int32_t k = 0; k < corners; ++k) {
-      int64_t index = j;
-      for (int32_t i = 0; i < m_; ++i) index += static_cast<int64_t>(multiplier_[i]) * ((k >> i) & 1 ? e1[i] : e0[i]);
-      s[k] = samples_[static_cast<size_t>(index)];
-    }
+    for (int32_t k = 0; k < corners; ++k) s[k] = samples_[corner[k] + static_cast<size_t>(j)];
     for (int32_t i = 0, count = corners; i < m_; ++i, count >>= 1)
       for (int32_t k = 0; k < count / 2; ++k) s[k] = f0[i] * s[2 * k] + f1[i] * s[2 * k + 1];
     double v = decode_[j][0] + s[0] * (decode_[j][1] - decode_[j][0]);

@@ -24,5 +24,7 @@ private:
   int32_t multiplier_[kMaxInputs] = {};
   double scale_[kMaxInputs] = {};
   std::vector<double> samples_;
+  // Evaluation scratch, one entry per corner of the interpolation cell.
   mutable std::vector<double> scratch_;
+  mutable std::vector<size_t> cornerOffsets_;
 };

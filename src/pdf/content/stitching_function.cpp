@@ -48,9 +48,7 @@ std::unique_ptr<PdfFunction> StitchingPdfFunction::clone() const {
 }
 
 void StitchingPdfFunction::evaluate(const double* inputs, double* outputs) const {
-  double x = inputs[0];
-  if (!(x >= domain_[0][0])) x = domain_[0][0];
-  else if (x > domain_[0][1]) x = domain_[0][1];
+  double x = clampToDomain(0, inputs[0]);
   size_t k = functions_.size();
   size_t i = 0;
   while (i < k - 1 && !(x < bounds_[i + 1])) ++i;

@@ -1,6 +1,6 @@
 #include "pdf/document/pdf_document.h"
 
-#include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "config/global_settings.h"
@@ -18,8 +18,7 @@ namespace {
 
 // The header must start within the first kHeaderWindow - 5 bytes.
 constexpr int32_t kHeaderWindow = 1024;
-constexpr char kHeaderMark[] = "%PDF-";
-constexpr int32_t kHeaderMarkLength = 5;
+constexpr std::string_view kHeaderMark = "%PDF-";
 
 // The version text after "%PDF-" as a number ("1.7" -> 1.7); 0 when it does
 // not start with digits. Locale-free.
@@ -76,20 +75,17 @@ void PdfDocument::findHeader() {
   source_->restart();
   int32_t n = source_->readBytes(reinterpret_cast<uint8_t*>(buf), kHeaderWindow);
   source_->finish();
-  for (int32_t i = 0; i + kHeaderMarkLength <= n && i < kHeaderWindow - kHeaderMarkLength; ++i) {
-    if (std::memcmp(buf + i, kHeaderMark, kHeaderMarkLength) != 0) continue;
-    headerOffset_ = i;
-    source_->shiftStart(i);
-    const char* v = buf + i + kHeaderMarkLength;
-    const char* end = v;
-    while (end < buf + n && *end != ' ' && *end != '\t' && *end != '\n' && *end != '\r') ++end;
-    version_ = parseVersion(v, end);
-    return;
-  }
+  size_t at = std::string_view(buf, size_t(n)).find(kHeaderMark);
+  if (at == std::string_view::npos || at >= kHeaderWindow - kHeaderMark.size()) return;
+  headerOffset_ = int64_t(at);
+  source_->shiftStart(headerOffset_);
+  const char* v = buf + at + kHeaderMark.size();
+  const char* end = v;
+  while (end < buf + n && *end != ' ' && *end != '\t' && *end != '\n' && *end != '\r') ++end;
+  version_ = parseVersion(v, end);
 }
 
 void PdfDocument::open(const ByteString* ownerPassword, const ByteString* userPassword) {
-  source_->restart();
   findHeader();
 
   // Running out of memory while reading a hostile file ends the open with
@@ -115,7 +111,7 @@ void PdfDocument::open(const ByteString* ownerPassword, const ByteString* userPa
         return;
       }
       xref_->setDecryption(handler->permissions(), handler->ownerMatched(), handler->fileKey(),
-                           handler->keyLength(), handler->version(), handler->cipher());
+                           handler->keyLength(), handler->cipher());
     }
   } catch (const GMemException&) {
     error_ = kErrorEncrypted;

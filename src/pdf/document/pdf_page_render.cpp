@@ -56,5 +56,4 @@ void PdfPage::render(OutputDevice* device, double hResolution, double vResolutio
   // "***** Annotations\n" when printCommands is on, let each annotation draw
   // itself through `interpreter` with `printing`, then call
   // device->flushPending().
-  (void)printing;
 }

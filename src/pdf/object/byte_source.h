@@ -20,7 +20,6 @@ public:
   ByteSource* source() override { return this; }
   PdfStream* undecoded() override { return this; }
   PdfDict* dictionary() override;
-  const PdfObject& dictObject() const { return dict_; }
 
   // A new source over the same data from start on, limited to length bytes
   // when limited, owning dict. Null when the source cannot make one.

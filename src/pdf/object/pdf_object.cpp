@@ -1,6 +1,5 @@
 #include "pdf/object/pdf_object.h"
 
-#include <cassert>
 #include <cstring>
 #include <new>
 #include <utility>

@@ -225,9 +225,12 @@ private:
   const char* text() const { return inlineText_ ? u_.small : u_.text; }
   // String, Name, Array, Dictionary, Stream and Command own or share a
   // payload; the other kinds are plain values.
+  static constexpr uint32_t kindBit(ObjectKind kind) { return 1u << static_cast<uint32_t>(kind); }
   bool ownsPayload() const {
-    constexpr uint32_t kOwning = 1u << 3 | 1u << 4 | 1u << 6 | 1u << 7 | 1u << 8 | 1u << 10;
-    return !inlineText_ && ((kOwning >> static_cast<uint32_t>(kind_)) & 1u);
+    constexpr uint32_t kOwning = kindBit(ObjectKind::String) | kindBit(ObjectKind::Name) |
+                                 kindBit(ObjectKind::Array) | kindBit(ObjectKind::Dictionary) |
+                                 kindBit(ObjectKind::Stream) | kindBit(ObjectKind::Command);
+    return !inlineText_ && (kOwning & kindBit(kind_));
   }
   void copyPayload();
   void releasePayload();

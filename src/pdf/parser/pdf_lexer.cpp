@@ -1,5 +1,6 @@
 #include "pdf/parser/pdf_lexer.h"
 
+#include <string_view>
 #include <utility>
 
 #include "pdf/object/pdf_array.h"
@@ -190,12 +191,17 @@ PdfObject PdfLexer::readNumber(int first) {
   bool real = false;
   bool wide = false;   // the integer part has outgrown 32 bits
   uint64_t intPart = 0;
-  double wideValue = 0;
+  double wideValue = 0;  // the integer part once it is wide
   auto addDigit = [&](int d) {
-    wideValue = wideValue * 10 + d;
-    if (!wide) {
-      intPart = intPart * 10 + static_cast<uint64_t>(d);
-      if (intPart > 0xFFFFFFFFu) wide = true;
+    if (wide) {
+      wideValue = wideValue * 10 + d;
+      return;
+    }
+    intPart = intPart * 10 + static_cast<uint64_t>(d);
+    if (intPart > 0xFFFFFFFFu) {
+      // Exact: below 2^36, far inside a double's 53-bit mantissa.
+      wide = true;
+      wideValue = static_cast<double>(intPart);
     }
   };
 
@@ -351,9 +357,9 @@ PdfObject PdfLexer::readKeyword(int first) {
     buf[n++] = static_cast<char>(c);
   }
   buf[n] = 0;
-  if (n == 4 && buf[0] == 't' && buf[1] == 'r' && buf[2] == 'u' && buf[3] == 'e') return PdfObject::makeBool(true);
-  if (n == 5 && buf[0] == 'f' && buf[1] == 'a' && buf[2] == 'l' && buf[3] == 's' && buf[4] == 'e')
-    return PdfObject::makeBool(false);
-  if (n == 4 && buf[0] == 'n' && buf[1] == 'u' && buf[2] == 'l' && buf[3] == 'l') return PdfObject::makeNull();
+  const std::string_view word(buf, static_cast<size_t>(n));
+  if (word == "true") return PdfObject::makeBool(true);
+  if (word == "false") return PdfObject::makeBool(false);
+  if (word == "null") return PdfObject::makeNull();
   return PdfObject::makeCommand(buf);
 }

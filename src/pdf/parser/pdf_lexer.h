@@ -12,8 +12,7 @@
 // number, name or keyword ends at a part boundary while a string continues
 // into the next part. No separator is inserted between parts.
 //
-// Numbers: digits accumulate without overflow checks in the original format
-// reader; here an integer token whose value fits in 32 bits (signed or
+// Numbers: an integer token whose value fits in 32 bits (signed or
 // unsigned, e.g. a permission value written as 4294967292) is that value
 // taken modulo 2^32 as a signed Integer; a larger one becomes a Real of its
 // value.
@@ -25,7 +24,6 @@
 #include "pdf/object/checked_allocator.h"
 #include "pdf/object/pdf_object.h"
 #include "pdf/object/pdf_stream.h"
-
 
 // 0x00, TAB, LF, FF, CR and space; false for values outside 0..255.
 bool isPdfWhitespace(int c);

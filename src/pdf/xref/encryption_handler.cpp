@@ -1,18 +1,13 @@
 #include "pdf/xref/encryption_handler.h"
 
-#include <cstring>
-
 #include "pdf/object/pdf_dict.h"
+#include "pdf/xref/secret_wipe.h"
 #include "pdf/xref/standard_security_handler.h"
 
 namespace {
 
 void wipe(std::optional<ByteString>& s) {
-  if (s && s->length() > 0) {
-    // volatile keeps the compiler from dropping the stores as dead.
-    volatile char* p = s->chars();
-    for (int32_t i = 0; i < s->length(); ++i) p[i] = 0;
-  }
+  if (s) wipeSecret(s->chars(), size_t(s->length()));
 }
 
 }  // namespace

@@ -5,16 +5,14 @@
 #include <utility>
 
 #include "pdf/xref/cipher_stage.h"
+#include "pdf/xref/secret_wipe.h"
 
 FileKeyDecrypter::FileKeyDecrypter(const uint8_t* key, int keyLength, CryptCipher cipher)
     : keyLength_(std::clamp(keyLength, 0, 32)), cipher_(cipher) {
   std::memcpy(key_, key, keyLength_);
 }
 
-FileKeyDecrypter::~FileKeyDecrypter() {
-  volatile uint8_t* k = key_;
-  for (int i = 0; i < 32; ++i) k[i] = 0;
-}
+FileKeyDecrypter::~FileKeyDecrypter() { wipeSecret(key_, sizeof key_); }
 
 std::unique_ptr<PdfStream> FileKeyDecrypter::decryptingStage(std::unique_ptr<PdfStream> encrypted,
                                                              int32_t objNum, int32_t objGen) const {

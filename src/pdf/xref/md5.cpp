@@ -1,7 +1,6 @@
 #include "pdf/xref/md5.h"
 
-#include <algorithm>
-#include <cstring>
+#include "pdf/xref/block_buffer.h"
 
 namespace {
 
@@ -66,21 +65,7 @@ void Md5::transform(const uint8_t block[64]) {
 
 void Md5::update(const uint8_t* data, size_t n) {
   bitCount_ += uint64_t(n) * 8;
-  if (buffered_ > 0) {
-    size_t take = std::min(n, 64 - buffered_);
-    std::memcpy(buffer_ + buffered_, data, take);
-    buffered_ += take;
-    data += take;
-    n -= take;
-    if (buffered_ < 64) return;
-    transform(buffer_);
-    buffered_ = 0;
-  }
-  for (; n >= 64; n -= 64, data += 64) transform(data);
-  if (n > 0) {
-    std::memcpy(buffer_, data, n);
-    buffered_ = n;
-  }
+  feedBlocks<64>(buffer_, buffered_, data, n, [this](const uint8_t* b) { transform(b); });
 }
 
 void Md5::finish(uint8_t digest[kDigestSize]) {

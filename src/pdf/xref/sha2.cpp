@@ -1,7 +1,8 @@
 #include "pdf/xref/sha2.h"
 
-#include <algorithm>
 #include <cstring>
+
+#include "pdf/xref/block_buffer.h"
 
 namespace {
 
@@ -43,27 +44,6 @@ constexpr uint64_t kK512[80] = {
     0x06f067aa72176fba, 0x0a637dc5a2c898a6, 0x113f9804bef90dae, 0x1b710b35131c471b,
     0x28db77f523047d84, 0x32caab7b40c72493, 0x3c9ebe0a15c9bebc, 0x431d67c49c100d4c,
     0x4cc5d4becb3e42b6, 0x597f299cfc657e2a, 0x5fcb6fab3ad6faec, 0x6c44198c4a475817};
-
-// Shared buffering for both block sizes: feeds whole blocks to transform.
-template <size_t kBlock, typename Transform>
-void bufferedUpdate(uint8_t* buffer, size_t& buffered, const uint8_t* data, size_t n,
-                    Transform transform) {
-  if (buffered > 0) {
-    size_t take = std::min(n, kBlock - buffered);
-    std::memcpy(buffer + buffered, data, take);
-    buffered += take;
-    data += take;
-    n -= take;
-    if (buffered < kBlock) return;
-    transform(buffer);
-    buffered = 0;
-  }
-  for (; n >= kBlock; n -= kBlock, data += kBlock) transform(data);
-  if (n > 0) {
-    std::memcpy(buffer, data, n);
-    buffered = n;
-  }
-}
 
 }  // namespace
 
@@ -109,7 +89,7 @@ void Sha256::transform(const uint8_t block[64]) {
 
 void Sha256::update(const uint8_t* data, size_t n) {
   byteCount_ += n;
-  bufferedUpdate<64>(buffer_, buffered_, data, n, [this](const uint8_t* b) { transform(b); });
+  feedBlocks<64>(buffer_, buffered_, data, n, [this](const uint8_t* b) { transform(b); });
 }
 
 void Sha256::finish(uint8_t digest[kDigestSize]) {
@@ -180,7 +160,7 @@ void Sha512::transform(const uint8_t block[128]) {
 
 void Sha512::update(const uint8_t* data, size_t n) {
   byteCount_ += n;
-  bufferedUpdate<128>(buffer_, buffered_, data, n, [this](const uint8_t* b) { transform(b); });
+  feedBlocks<128>(buffer_, buffered_, data, n, [this](const uint8_t* b) { transform(b); });
 }
 
 void Sha512::finish(uint8_t* digest) {

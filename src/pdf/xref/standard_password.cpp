@@ -103,6 +103,19 @@ bool sameHash(const uint8_t* a, const uint8_t* b) {
   return diff == 0;
 }
 
+// Revisions 5 and 6, for either password: check is O or U (a 32-byte hash,
+// an 8-byte validation salt and an 8-byte key salt), userKey48 is U for the
+// owner password and null for the user password, record is OE or UE.
+bool aes256FileKey(int revision, const ByteString& password, const uint8_t* check,
+                   const uint8_t* userKey48, const ByteString& record, uint8_t* key) {
+  uint8_t hash[32];
+  aes256PasswordHash(revision, password, check + 32, userKey48, hash);
+  if (!sameHash(hash, check)) return false;
+  aes256PasswordHash(revision, password, check + 40, userKey48, hash);
+  decryptKeyRecord(hash, record, key);
+  return true;
+}
+
 }  // namespace
 
 void aes256PasswordHash(int revision, const ByteString& password, const uint8_t salt[8],
@@ -180,15 +193,9 @@ void aes256PasswordHash(int revision, const ByteString& password, const uint8_t 
 bool fileKeyFromUserPassword(const StandardEncryptParams& p, const ByteString* password,
                              uint8_t key[kMaxFileKeyLength]) {
   if (p.revision >= 5) {
-    ByteString empty;
-    const ByteString& pw = password ? *password : empty;
-    const uint8_t* u = u8(p.userKey);
-    uint8_t hash[32];
-    aes256PasswordHash(p.revision, pw, u + 32, nullptr, hash);
-    if (!sameHash(hash, u)) return false;
-    aes256PasswordHash(p.revision, pw, u + 40, nullptr, hash);
-    decryptKeyRecord(hash, p.userEncryptedKey, key);
-    return true;
+    const ByteString empty;
+    return aes256FileKey(p.revision, password ? *password : empty, u8(p.userKey), nullptr,
+                         p.userEncryptedKey, key);
   }
   uint8_t padded[32];
   padPassword(password, padded);
@@ -198,14 +205,8 @@ bool fileKeyFromUserPassword(const StandardEncryptParams& p, const ByteString* p
 bool fileKeyFromOwnerPassword(const StandardEncryptParams& p, const ByteString& password,
                               uint8_t key[kMaxFileKeyLength]) {
   if (p.revision >= 5) {
-    const uint8_t* o = u8(p.ownerKey);
-    const uint8_t* u = u8(p.userKey);
-    uint8_t hash[32];
-    aes256PasswordHash(p.revision, password, o + 32, u, hash);
-    if (!sameHash(hash, o)) return false;
-    aes256PasswordHash(p.revision, password, o + 40, u, hash);
-    decryptKeyRecord(hash, p.ownerEncryptedKey, key);
-    return true;
+    return aes256FileKey(p.revision, password, u8(p.ownerKey), u8(p.userKey),
+                         p.ownerEncryptedKey, key);
   }
   // Algorithm 7: the owner password's hash is the RC4 key that decrypts O
   // back to the padded user password.

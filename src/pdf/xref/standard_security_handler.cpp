@@ -4,6 +4,7 @@
 
 #include "pdf/object/pdf_array.h"
 #include "pdf/object/pdf_dict.h"
+#include "pdf/xref/secret_wipe.h"
 
 namespace {
 
@@ -110,10 +111,7 @@ bool StandardSecurityHandler::readCryptFilter(const PdfDict& encryptDict, int cr
   return true;
 }
 
-StandardSecurityHandler::~StandardSecurityHandler() {
-  volatile uint8_t* key = fileKey_;
-  for (int i = 0; i < kMaxFileKeyLength; ++i) key[i] = 0;
-}
+StandardSecurityHandler::~StandardSecurityHandler() { wipeSecret(fileKey_, sizeof fileKey_); }
 
 bool StandardSecurityHandler::tryPasswords(const PasswordRecord* record) {
   if (!ok_) return false;

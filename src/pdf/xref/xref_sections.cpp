@@ -13,6 +13,26 @@ namespace {
 // The first table size; it doubles from there.
 constexpr int64_t kInitialTableSize = 1024;
 
+// Reads a section's "Prev" (not resolved) into *hasPrev and *prev: an
+// Integer, or, where refAllowed, a Reference whose number is the position
+// (some writers put "Prev n 0 R"). False when the position is negative.
+bool readPrev(const PdfDict& dict, bool refAllowed, bool* hasPrev, uint32_t* prev) {
+  const PdfObject& obj = dict.findRaw("Prev");
+  *hasPrev = false;
+  int32_t pos;
+  if (obj.isInt()) {
+    pos = obj.getInt();
+  } else if (refAllowed && obj.isRef()) {
+    pos = obj.getRefNum();
+  } else {
+    return true;
+  }
+  if (pos < 0) return false;
+  *hasPrev = true;
+  *prev = uint32_t(pos);
+  return true;
+}
+
 }  // namespace
 
 bool XrefTable::coversValidRange(int64_t first, int64_t n) {
@@ -71,18 +91,7 @@ bool XrefTable::readClassicSection(PdfParser& parser, bool* hasPrev, uint32_t* p
   PdfObject trailer = parser.readObject();
   if (!trailer.isDict()) return false;
   const PdfDict& dict = *trailer.getDict();
-  const PdfObject& prevObj = dict.findRaw("Prev");
-  *hasPrev = false;
-  if (prevObj.isInt()) {
-    if (prevObj.getInt() < 0) return false;
-    *hasPrev = true;
-    *prev = uint32_t(prevObj.getInt());
-  } else if (prevObj.isRef()) {
-    // Some writers put "Prev n 0 R"; the number is the position.
-    if (prevObj.getRefNum() < 0) return false;
-    *hasPrev = true;
-    *prev = uint32_t(prevObj.getRefNum());
-  }
+  if (!readPrev(dict, true, hasPrev, prev)) return false;
   if (trailer_.isNone()) trailer_ = trailer;
 
   // Hybrid files: the entries of a cross-reference stream complete the
@@ -127,15 +136,7 @@ bool XrefTable::readXrefStream(const PdfObject& streamObj, bool* hasPrev, uint32
     ok = readXrefStreamSubsection(stream, w, 0, size.getInt());
   }
   stream->finish();
-  if (!ok) return false;
-
-  const PdfObject& prevObj = dict->findRaw("Prev");
-  *hasPrev = false;
-  if (prevObj.isInt()) {
-    if (prevObj.getInt() < 0) return false;
-    *hasPrev = true;
-    *prev = uint32_t(prevObj.getInt());
-  }
+  if (!ok || !readPrev(*dict, false, hasPrev, prev)) return false;
   if (trailer_.isNone()) trailer_ = PdfObject::makeDict(RefPtr<PdfDict>::share(dict));
   return true;
 }

@@ -1,7 +1,7 @@
 #include "pdf/xref/xref_table.h"
 
 #include <algorithm>
-#include <cstring>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -72,21 +72,13 @@ XrefTable::XrefTable(ByteSource* source) : source_(source) {
 XrefTable::~XrefTable() = default;
 
 uint32_t XrefTable::findStartXref() {
-  char buf[kStartXrefWindow + 1];
+  char buf[kStartXrefWindow];
   source_->seek(kStartXrefWindow, true);
   int32_t n = source_->readBytes(reinterpret_cast<uint8_t*>(buf), kStartXrefWindow);
-  buf[n] = 0;
-  static const char kKeyword[] = "startxref";
-  const int32_t keyLength = sizeof kKeyword - 1;
-  int32_t at = -1;
-  for (int32_t i = n - keyLength; i >= 0; --i) {
-    if (std::memcmp(buf + i, kKeyword, keyLength) == 0) {
-      at = i;
-      break;
-    }
-  }
-  if (at < 0) return 0;
-  int32_t p = at + keyLength;
+  constexpr std::string_view kKeyword = "startxref";
+  size_t at = std::string_view(buf, size_t(n)).rfind(kKeyword);
+  if (at == std::string_view::npos) return 0;
+  int32_t p = int32_t(at + kKeyword.size());
   while (p < n && isPdfWhitespace(static_cast<unsigned char>(buf[p]))) ++p;
   // Up to 10 digits; a value beyond 32 bits cannot be an offset in a file
   // this table can address, and counts as no "startxref" (a rebuild).
@@ -181,16 +173,12 @@ bool XrefTable::streamEnd(int64_t start, int64_t* end) const {
 }
 
 void XrefTable::setDecryption(int32_t permissions, bool ownerMatched, const uint8_t* key,
-                              int keyLength, int version, CryptCipher cipher) {
+                              int keyLength, CryptCipher cipher) {
   const int maxLength = cipher == CryptCipher::Aes256 ? 32 : 16;
-  encrypted_ = true;
   permissions_ = permissions;
   ownerMatched_ = ownerMatched;
-  keyLength_ = std::clamp(keyLength, 0, maxLength);
-  std::memcpy(fileKey_, key, keyLength_);
-  encryptVersion_ = version;
-  cipher_ = cipher;
-  decrypter_ = std::make_unique<FileKeyDecrypter>(fileKey_, keyLength_, cipher_);
+  decrypter_ =
+      std::make_unique<FileKeyDecrypter>(key, std::clamp(keyLength, 0, maxLength), cipher);
   // A group decoded before the key existed holds undecrypted objects.
   group_.reset();
 }

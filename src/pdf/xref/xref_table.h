@@ -60,9 +60,8 @@ public:
   bool isValid() const { return ok_; }
   int openError() const { return error_; }
 
-  // The object (num, gen), or Null. Same as loadObject().
+  // The object (num, gen), or Null.
   PdfObject fetch(int32_t num, int32_t gen) override;
-  PdfObject loadObject(int32_t num, int32_t gen) { return fetch(num, gen); }
 
   // The trailer dictionary (bound to this table), or None when none was found.
   const PdfObject& trailer() const { return trailer_; }
@@ -85,18 +84,12 @@ public:
   // Installs the file key after authorisation; keyLength is cut to 16 (32
   // for AES-256). Drops the cached object stream.
   void setDecryption(int32_t permissions, bool ownerMatched, const uint8_t* key, int keyLength,
-                     int version, CryptCipher cipher);
-  bool isEncrypted() const { return encrypted_; }
+                     CryptCipher cipher);
+  bool isEncrypted() const { return decrypter_ != nullptr; }
   int32_t permissions() const { return permissions_; }
   bool ownerMatched() const { return ownerMatched_; }
-  const uint8_t* fileKey() const { return fileKey_; }
-  int keyLength() const { return keyLength_; }
-  int encryptVersion() const { return encryptVersion_; }
-  CryptCipher cipher() const { return cipher_; }
 
 private:
-  friend class ObjectGroup;
-
   // ---- opening (xref_table.cpp) ----
   uint32_t findStartXref();
   bool readChain(uint32_t pos);
@@ -135,14 +128,10 @@ private:
   ObjectRef catalogRef_{-1, -1};
   std::vector<int64_t> streamEnds_;
   std::unique_ptr<ObjectGroup> group_;
-  std::unique_ptr<FileKeyDecrypter> decrypter_;  // set once the document is authorised
+  // Set once the document is authorised; holds the only copy of the file key.
+  std::unique_ptr<FileKeyDecrypter> decrypter_;
   int fetchDepth_ = 0;
 
-  bool encrypted_ = false;
   int32_t permissions_ = 0xFFFC;
   bool ownerMatched_ = false;
-  uint8_t fileKey_[32] = {};
-  int keyLength_ = 0;
-  int encryptVersion_ = 0;
-  CryptCipher cipher_ = CryptCipher::Rc4;
 };
