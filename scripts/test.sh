@@ -11,6 +11,18 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVREL_TESTS=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure --no-tests=error -j"$jobs"
 
+# The install rules: the installed copy converts the example like the build
+# folder's program, also after its prefix folder has moved.
+stage="$(mktemp -d)"
+trap 'rm -rf "$stage"' EXIT
+DESTDIR="$stage" cmake --install build --prefix /opt/tavrel > /dev/null
+mv "$stage/opt/tavrel" "$stage/moved"
+"$stage/moved/bin/tavrel" examples/sample.pdf "$stage/installed.png"
+build/tavrel examples/sample.pdf "$stage/built.png"
+cmp "$stage/installed.png" "$stage/built.png"
+test -s "$stage/moved/share/man/man1/tavrel.1.gz"
+echo "The installed copy converts like the build folder's program."
+
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVREL_SANITIZE=ON -DTAVREL_TESTS=ON -DTAVREL_BENCH=OFF \
       -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g"
 cmake --build build-asan -j"$jobs"

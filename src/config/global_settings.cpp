@@ -78,7 +78,8 @@ GlobalSettings::GlobalSettings(const ByteString& configFileName) {
   ByteString homeRc = homeDirectory();
   joinPath(homeRc, "rc");
   if (parser.parseFileNamed(homeRc.chars())) return;
-  ByteString programRc = directoryPart(toByteString(platform::modulePath()));
+  // Beside the program in a build folder, PREFIX/share/tavrel when installed.
+  ByteString programRc = toByteString(platform::dataDirectory());
   joinPath(programRc, "rc");
   parser.parseFileNamed(programRc.chars());
 }

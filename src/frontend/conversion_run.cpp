@@ -123,7 +123,7 @@ int runConversion(const ConversionOptions& options) {
   RunResources run;
   try {
     run.settings = std::make_unique<GlobalSettings>(ByteString(""));
-    const std::string resourceDir = platform::moduleDirectory() + "/Resource";
+    const std::string resourceDir = platform::dataDirectory() + "/Resource";
     run.settings->registerBaseFonts(ByteString(resourceDir.c_str()));
     // ---- Seam: font-file setup. ----
     // The resource and font-file setup (split TrueType collections, fonts

@@ -23,6 +23,24 @@ std::string moduleDirectory() {
   return path.substr(0, slash);
 }
 
+namespace {
+
+bool isDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::string dataDirectoryFor(const std::string& programDir) {
+  if (isDirectory(programDir + "/Resource")) return programDir;
+  const std::string installed = fullPath(programDir + "/../share/tavrel");
+  if (isDirectory(installed)) return installed;
+  return programDir;
+}
+
+std::string dataDirectory() { return dataDirectoryFor(moduleDirectory()); }
+
 std::string tempDirectory() {
   const char* dir = std::getenv("TMPDIR");
   std::string result = (dir && *dir) ? dir : "/tmp";

@@ -10,6 +10,14 @@ namespace platform {
 std::string modulePath();
 // Folder of modulePath(), without a trailing '/'; "." if unknown.
 std::string moduleDirectory();
+// Folder that holds the program's data (the "Resource" folder and the files
+// the file-open layer looks for beside the program): moduleDirectory() when
+// a "Resource" folder is there (a build folder), else the installed data
+// folder moduleDirectory()/../share/tavrel when it exists (an installed copy
+// in any prefix), else moduleDirectory(). Without a trailing '/'.
+std::string dataDirectory();
+// Picks the data folder for a program in programDir (see dataDirectory).
+std::string dataDirectoryFor(const std::string& programDir);
 // $TMPDIR when set and not empty, else "/tmp"; without a trailing '/'.
 std::string tempDirectory();
 // Absolute, lexically normalised form of path ("." and ".." resolved,

@@ -100,7 +100,7 @@ ResourceFile* openResourceFile(const char* path, const char* mode) {
 ResourceFile* openWithFallback(const char* path, const char* mode) {
   if (ResourceFile* f = openPlain(path, mode)) return f;
   if (isWriteMode(mode)) return nullptr;
-  std::string dir = platform::moduleDirectory() + "/";
+  std::string dir = platform::dataDirectory() + "/";
   std::string name = fileNamePart(path);
   for (const char* sub : {"", "encoding/", "Resource/", "Resource/CMap/"}) {
     if (ResourceFile* f = openPlain(dir + sub + name, mode)) return f;
