@@ -38,6 +38,12 @@ inline constexpr int32_t kMaxPageTreeDepth = 256;
 inline constexpr int32_t kMaxReservedPages = 65536;
 
 // ---- rasterizer (raster) ----
+// Widest and tallest bitmap the rasterizer draws on (pixels). Anti-aliased
+// drawing addresses 4 subpixels per pixel in int (coverage buffer, span
+// scanner, clip), so 4 x width (or height) plus a margin must stay far inside
+// int; a larger page throws GMemException (the run ends as for any failed
+// allocation).
+inline constexpr int32_t kMaxRasterExtent = int32_t{1} << 28;
 // A cubic Bezier is flattened on a grid of this many parameter steps, so one
 // curve never yields more lines than this, whatever its size or NaNs.
 inline constexpr int kMaxCurveSubdivisionSteps = 1024;

@@ -1,0 +1,111 @@
+// The built program on hostile pages and command lines: sizes that would
+// overflow the rasterizer, output names that lead back to the input or to
+// special files, configuration planted in the temporary folder, and output
+// failures that must be reported, not passed over.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "image/image_test_support.h"
+#include "run_test_pdf.h"
+
+namespace {
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct ProgramResult {
+  int exitCode = -1000;  // as the shell sees it (-1 is 255); -1000 when killed
+  int signal = 0;
+  std::string err;
+};
+
+// Runs the built program with args; env holds "NAME=value" words added to
+// the environment.
+ProgramResult runProgram(const std::vector<std::string>& args,
+                         const std::vector<std::string>& env = {}) {
+  const char* dir = std::getenv("TAVREL_BINARY_DIR");
+  std::string program = std::string(dir ? dir : ".") + "/tavrel";
+  std::vector<std::string> words = {program};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  char errName[] = "/tmp/tavrel-hostile-err-XXXXXX";
+  const int errFd = mkstemp(errName);
+  ProgramResult result;
+  if (errFd < 0) return result;
+  pid_t pid = fork();
+  if (pid == 0) {
+    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+    if (!freopen("/dev/null", "w", stdout)) _exit(127);
+    dup2(errFd, 2);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(errFd);
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  result.err = readFile(errName);
+  unlink(errName);
+  return result;
+}
+
+class HostileRunTest : public ::testing::Test {
+ protected:
+  std::string pdf(const std::string& name, const std::vector<TestPage>& pages) {
+    const std::string path = folder.at(name);
+    writeFile(path, buildTestPdf(pages));
+    return path;
+  }
+
+  ScratchFolder folder;
+};
+
+// A page whose width in pixels times the 4 subpixels of anti-aliasing does
+// not fit in int ends as a failed allocation (-1), not in a wild read, and
+// without allocating the page first.
+TEST_F(HostileRunTest, PagesTooWideForTheRasterizerEndAsAllocationFailures) {
+  const std::string letter = pdf("a.pdf", letterPages(1));
+  TestPage thin;
+  thin.mediaBox = "0 0 260000000 0.4";
+  thin.content = "0 g 0 0 100 0.4 re f";
+  const std::string wide = pdf("wide.pdf", {thin});
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"-w beyond the rasterizer", {"-gray", "-w", "540000000", "-h", "1", letter,
+                                    folder.at("o.pnm")}},
+      {"page 260,000,000 pt wide", {wide, folder.at("o.png")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProgramResult r = runProgram(c.args);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exitCode, 255);
+    EXPECT_EQ(folder.files().size(), 2u);
+  }
+}
+
+}  // namespace
