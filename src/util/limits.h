@@ -20,6 +20,10 @@ inline constexpr int32_t kStreamLengthRunOn = 500000;
 // Longest row (bytes) a PNG/TIFF row predictor accepts; a predictor with
 // longer rows is dropped and the data passes unpredicted.
 inline constexpr int32_t kMaxPredictorRowBytes = int32_t{1} << 26;
+// Decoders one "Filter" array may stack (real files use one to three); each
+// stage holds its own buffers (32 KB for Flate). A longer array decodes to
+// no bytes, as an unknown filter does.
+inline constexpr int32_t kMaxFilterChainLength = 16;
 
 // ---- cross-reference table and document (pdf/xref, pdf/document) ----
 // Object numbers a cross-reference table may hold (ISO 32000-1 annex C caps
