@@ -38,9 +38,10 @@ struct ProgramResult {
 };
 
 // Runs the built program with args; env holds "NAME=value" words added to
-// the environment.
+// the environment; the standard output goes to stdoutPath.
 ProgramResult runProgram(const std::vector<std::string>& args,
-                         const std::vector<std::string>& env = {}) {
+                         const std::vector<std::string>& env = {},
+                         const std::string& stdoutPath = "/dev/null") {
   const char* dir = std::getenv("TAVREL_BINARY_DIR");
   std::string program = std::string(dir ? dir : ".") + "/tavrel";
   std::vector<std::string> words = {program};
@@ -55,7 +56,7 @@ ProgramResult runProgram(const std::vector<std::string>& args,
   pid_t pid = fork();
   if (pid == 0) {
     for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-    if (!freopen("/dev/null", "w", stdout)) _exit(127);
+    if (!freopen(stdoutPath.c_str(), "w", stdout)) _exit(127);
     dup2(errFd, 2);
     execv(program.c_str(), argv.data());
     _exit(127);
@@ -106,6 +107,22 @@ TEST_F(HostileRunTest, PagesTooWideForTheRasterizerEndAsAllocationFailures) {
     EXPECT_EQ(r.exitCode, 255);
     EXPECT_EQ(folder.files().size(), 2u);
   }
+}
+
+// The configuration is looked for at $HOME/rc and beside the program, never
+// under the temporary folder that any local user can write to.
+TEST_F(HostileRunTest, ConfigurationIsNeverReadFromTheTempFolder) {
+  const std::string input = pdf("a.pdf", letterPages(1));
+  const std::string home = folder.at("home");  // does not exist
+  const std::string tmp = folder.at("tmp");
+  const std::string planted = tmp + home + "/rc";
+  ASSERT_EQ(std::system(("mkdir -p '" + tmp + home + "'").c_str()), 0);
+  writeFile(planted, "printCommands yes\n");
+  const std::string out = folder.at("stdout");
+  const ProgramResult r =
+      runProgram({"-r", "10", input, folder.at("b.png")}, {"HOME=" + home, "TMPDIR=" + tmp}, out);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(readFile(out), "");
 }
 
 }  // namespace
