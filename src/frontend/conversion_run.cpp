@@ -33,16 +33,35 @@ std::string extensionOf(const std::string& path) {
   return path.substr(dot);
 }
 
-// Removes an earlier result named outputName, unless that name is the input
-// file itself (a mistyped command line must not destroy the PDF).
-void removeOldOutput(const std::string& outputName, const std::string& inputName) {
-  struct stat out, in;
-  if (stat(outputName.c_str(), &out) != 0) return;
-  if (stat(inputName.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
-    return;
-  }
-  unlink(outputName.c_str());
+// The input file's identity, to recognise it under any other name (a
+// symbolic or hard link, "./", another spelling of the folder).
+struct FileIdentity {
+  bool known = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+FileIdentity identityOf(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return {};
+  return {true, st.st_dev, st.st_ino};
 }
+
+bool isSameFile(const std::string& path, const FileIdentity& input) {
+  const FileIdentity id = identityOf(path);
+  return input.known && id.known && id.device == input.device && id.inode == input.inode;
+}
+
+// Refuses an output path that leads to the input file: writing it would
+// destroy the PDF being read.
+bool reportIfInput(const std::string& path, const FileIdentity& input) {
+  if (!isSameFile(path, input)) return false;
+  std::fprintf(stderr, "Output file '%s' is the input file; nothing was written.\n", path.c_str());
+  return true;
+}
+
+// Removes an earlier result named outputName.
+void removeOldOutput(const std::string& outputName) { unlink(outputName.c_str()); }
 
 // Pixels per inch that make `pixels` pixels of `extent` points, or NaN when
 // the extent gives none.
@@ -118,7 +137,9 @@ int runConversion(const ConversionOptions& options) {
   // a fixed buffer.
   const std::string inputName(options.inputName.chars(), options.inputName.length());
   const std::string outputName(options.outputName.chars(), options.outputName.length());
-  removeOldOutput(outputName, inputName);
+  const FileIdentity input = identityOf(inputName);
+  if (reportIfInput(outputName, input)) return 1;
+  removeOldOutput(outputName);
 
   RunResources run;
   try {
@@ -165,12 +186,20 @@ int runConversion(const ConversionOptions& options) {
     run.device = std::make_unique<RasterOutputDevice>(mode, 1, false, RasterColor::gray(255), true,
                                                       true);
 
+    const bool multipageTarget =
+        options.multipage && imageFormatForPath(outputName.c_str()) == ImageFormat::Tiff;
+    const bool numbered = multipageTarget || lastPage - firstPage > 0 || options.numberFileNames;
+    // No page's file may lead back to the input either; all are checked
+    // before anything is written.
+    if (!multipageTarget) {
+      for (int32_t p = firstPage; p <= lastPage; ++p) {
+        if (reportIfInput(pageOutputPath(outputName, p, numbered), input)) return 1;
+      }
+    }
     // A multipage TIFF is written straight to the name given. It is opened
     // like any output file, never through the resource fallbacks, so a
     // name in a missing folder fails instead of landing elsewhere.
-    if (options.multipage && imageFormatForPath(outputName.c_str()) == ImageFormat::Tiff) {
-      run.multipageFile = std::fopen(outputName.c_str(), "w+b");
-    }
+    if (multipageTarget) run.multipageFile = std::fopen(outputName.c_str(), "w+b");
 
     ImageOutputSettings imageSettings;
     imageSettings.dither = options.dither;
@@ -182,8 +211,6 @@ int runConversion(const ConversionOptions& options) {
 
     run.device->startDocument(doc.xrefTable());
 
-    const bool numbered =
-        run.multipageFile || lastPage - firstPage > 0 || options.numberFileNames;
     for (int32_t p = firstPage; p <= lastPage; ++p) {
       if (options.checkHiddenText) {
         // ---- Seam: hidden-text gate. ----

@@ -45,7 +45,9 @@ struct ConversionOptions {
 // Runs the conversion and returns the process exit code: 0 when the page loop
 // ran to its end (whether or not every image could be written; a first page
 // beyond the last converts nothing), 1 when the document could not be opened
-// (missing or damaged file, wrong password), -1 when an exception (running
+// (missing or damaged file, wrong password) or when the output name or a
+// page's path leads to the input file (reported on stderr and checked before
+// anything is written), -1 when an exception (running
 // out of memory) escaped the rendering or writing of a page.
 int runConversion(const ConversionOptions& options);
 

@@ -127,8 +127,10 @@ TEST_F(ConversionRunTest, OldOutputIsRemovedButNeverTheInput) {
   EXPECT_FALSE(exists(folder.at("b.png")));
   EXPECT_TRUE(exists(folder.at("b0001.png")));
 
-  // The input named as the output survives (nothing is written for .pdf).
-  EXPECT_EQ(runConversion(options(input, input)), 0);
+  // The input named as the output survives; the run refuses it.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(runConversion(options(input, input)), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr(), "");
   EXPECT_TRUE(exists(input));
 }
 

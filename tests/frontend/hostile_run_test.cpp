@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -38,10 +39,12 @@ struct ProgramResult {
 };
 
 // Runs the built program with args; env holds "NAME=value" words added to
-// the environment; the standard output goes to stdoutPath.
+// the environment; the standard output goes to stdoutPath; it runs in
+// workingFolder when one is given.
 ProgramResult runProgram(const std::vector<std::string>& args,
                          const std::vector<std::string>& env = {},
-                         const std::string& stdoutPath = "/dev/null") {
+                         const std::string& stdoutPath = "/dev/null",
+                         const std::string& workingFolder = "") {
   const char* dir = std::getenv("TAVREL_BINARY_DIR");
   std::string program = std::string(dir ? dir : ".") + "/tavrel";
   std::vector<std::string> words = {program};
@@ -57,6 +60,7 @@ ProgramResult runProgram(const std::vector<std::string>& args,
   if (pid == 0) {
     for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
     if (!freopen(stdoutPath.c_str(), "w", stdout)) _exit(127);
+    if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) _exit(127);
     dup2(errFd, 2);
     execv(program.c_str(), argv.data());
     _exit(127);
@@ -123,6 +127,49 @@ TEST_F(HostileRunTest, ConfigurationIsNeverReadFromTheTempFolder) {
       runProgram({"-r", "10", input, folder.at("b.png")}, {"HOME=" + home, "TMPDIR=" + tmp}, out);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(readFile(out), "");
+}
+
+// An output path that is the input file under any name (the same name, a
+// symbolic or hard link, a numbered page's name) is refused before anything
+// is written: the PDF stays as it was and the run ends with 1.
+TEST_F(HostileRunTest, OutputThatIsTheInputIsRefusedBeforeAnythingIsWritten) {
+  const std::string onePage = buildTestPdf(letterPages(1));
+  const std::string threePages = buildTestPdf(letterPages(3));
+  struct Case {
+    const char* name;
+    std::string inputName;
+    const std::string* bytes;
+    std::vector<std::string> options;
+    std::string outputName;
+    enum { Same, SymbolicLink, HardLink } link;
+  };
+  const Case cases[] = {
+      {"PDF with an image name", "b.png", &onePage, {}, "b.png", Case::Same},
+      {"multipage TIFF over the input", "c.tif", &threePages, {"-multipage"}, "c.tif", Case::Same},
+      {"symbolic link to the input", "a.pdf", &onePage, {}, "l.png", Case::SymbolicLink},
+      {"hard link to the input", "a.pdf", &onePage, {}, "h.png", Case::HardLink},
+      {"numbered page name", "b0002.png", &threePages, {}, "b.png", Case::Same},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder dir;
+    const std::string input = dir.at(c.inputName);
+    writeFile(input, *c.bytes);
+    const std::string output = dir.at(c.outputName);
+    if (c.link == Case::SymbolicLink) {
+      ASSERT_EQ(symlink(input.c_str(), output.c_str()), 0);
+    }
+    if (c.link == Case::HardLink) {
+      ASSERT_EQ(link(input.c_str(), output.c_str()), 0);
+    }
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-r", "10", input, output});
+    const ProgramResult r = runProgram(args);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("is the input file"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(input), *c.bytes);
+    EXPECT_EQ(dir.files().size(), c.link == Case::Same ? 1u : 2u);
+  }
 }
 
 }  // namespace
