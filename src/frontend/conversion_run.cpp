@@ -60,8 +60,13 @@ bool reportIfInput(const std::string& path, const FileIdentity& input) {
   return true;
 }
 
-// Removes an earlier result named outputName.
-void removeOldOutput(const std::string& outputName) { unlink(outputName.c_str()); }
+// Removes an earlier result named outputName. Only a regular file (or a
+// link to one, of which only the link goes) is removed: a device node, pipe
+// or folder of that name stays.
+void removeOldOutput(const std::string& outputName) {
+  struct stat st;
+  if (stat(outputName.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(outputName.c_str());
+}
 
 // Pixels per inch that make `pixels` pixels of `extent` points, or NaN when
 // the extent gives none.

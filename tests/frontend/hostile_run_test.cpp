@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -170,6 +171,22 @@ TEST_F(HostileRunTest, OutputThatIsTheInputIsRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(readFile(input), *c.bytes);
     EXPECT_EQ(dir.files().size(), c.link == Case::Same ? 1u : 2u);
   }
+}
+
+// Only a regular file at the output name is removed first: a device node
+// there stays.
+TEST_F(HostileRunTest, OnlyRegularFilesAreRemovedAtTheOutputName) {
+  const std::string input = pdf("a.pdf", letterPages(1));
+  const std::string node = folder.at("o.png");
+  struct stat full;
+  ASSERT_EQ(stat("/dev/full", &full), 0);
+  if (mknod(node.c_str(), S_IFCHR | 0666, full.st_rdev) != 0) {
+    GTEST_SKIP() << "mknod needs privileges: " << std::strerror(errno);
+  }
+  runProgram({"-r", "10", input, node});
+  struct stat st;
+  ASSERT_EQ(lstat(node.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
 }  // namespace

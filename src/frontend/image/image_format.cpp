@@ -1,6 +1,7 @@
 #include "frontend/image/image_format.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -44,7 +45,11 @@ bool saveImage(const KitImage& image, const char* path, ImageFormat format) {
     case ImageFormat::Pnm: ok = encodePnm(image, file); break;
     case ImageFormat::Tiff: ok = encodeTiff(image, file); break;
   }
+  // Only a regular file is removed after a failure: a device or pipe named
+  // as the output must stay.
+  struct stat st;
+  const bool regular = fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
   if (std::fclose(file) != 0) ok = false;
-  if (!ok) std::remove(path);
+  if (!ok && regular) std::remove(path);
   return ok;
 }

@@ -13,7 +13,8 @@
 //         three; DPI in the header
 //   PNM   P4 for 1 bit, P5 for gray, P6 for color
 //   TIFF  see tiff_writer.h; compression from the image
-// A failed save removes the partly written file and returns false.
+// A failed save removes the partly written file (a regular file only) and
+// returns false.
 #pragma once
 
 #include <optional>
