@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "config/global_settings.h"
@@ -68,6 +70,10 @@ void removeOldOutput(const std::string& outputName) {
   if (stat(outputName.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(outputName.c_str());
 }
 
+// The system's text for the last failed call, or `otherwise` when it set
+// no error number.
+const char* reasonOr(const char* otherwise) { return errno ? std::strerror(errno) : otherwise; }
+
 // Pixels per inch that make `pixels` pixels of `extent` points, or NaN when
 // the extent gives none.
 double resolutionFor(int32_t pixels, double extent) {
@@ -96,11 +102,17 @@ struct RunResources {
     malloc_trim(0);
   }
 
-  void closeMultipage() {
-    if (!multipageFile) return;
-    multipageImage.finish();
-    std::fclose(multipageFile);
+  // False, with errno set where the system gave a reason, when the end of
+  // the TIFF could not be written.
+  bool closeMultipage() {
+    if (!multipageFile) return true;
+    errno = 0;
+    bool ok = multipageImage.finish();
+    const int finishError = errno;
+    ok = std::fclose(multipageFile) == 0 && ok;
+    if (!ok && finishError) errno = finishError;
     multipageFile = nullptr;
+    return ok;
   }
 };
 
@@ -142,11 +154,18 @@ int runConversion(const ConversionOptions& options) {
   // a fixed buffer.
   const std::string inputName(options.inputName.chars(), options.inputName.length());
   const std::string outputName(options.outputName.chars(), options.outputName.length());
+  if (outputName.empty() || fileNameStart(outputName) == outputName.size()) {
+    std::fprintf(stderr, "Output name '%s' names no file; nothing was written.\n",
+                 outputName.c_str());
+    return 1;
+  }
   const FileIdentity input = identityOf(inputName);
   if (reportIfInput(outputName, input)) return 1;
   removeOldOutput(outputName);
 
   RunResources run;
+  int32_t currentPage = 0;  // the page being rendered or written, for the report
+  bool pageNotWritten = false;
   try {
     run.settings = std::make_unique<GlobalSettings>(ByteString(""));
     const std::string resourceDir = platform::moduleDirectory() + "/Resource";
@@ -204,7 +223,15 @@ int runConversion(const ConversionOptions& options) {
     // A multipage TIFF is written straight to the name given. It is opened
     // like any output file, never through the resource fallbacks, so a
     // name in a missing folder fails instead of landing elsewhere.
-    if (multipageTarget) run.multipageFile = std::fopen(outputName.c_str(), "w+b");
+    if (multipageTarget && firstPage <= lastPage) {
+      errno = 0;
+      run.multipageFile = std::fopen(outputName.c_str(), "w+b");
+      if (!run.multipageFile) {
+        std::fprintf(stderr, "Cannot write '%s': %s\n", outputName.c_str(),
+                     reasonOr("the file cannot be created"));
+        return 1;
+      }
+    }
 
     ImageOutputSettings imageSettings;
     imageSettings.dither = options.dither;
@@ -217,6 +244,7 @@ int runConversion(const ConversionOptions& options) {
     run.device->startDocument(doc.xrefTable());
 
     for (int32_t p = firstPage; p <= lastPage; ++p) {
+      currentPage = p;
       if (options.checkHiddenText) {
         // ---- Seam: hidden-text gate. ----
         // With the text extraction device, the page is rendered into a
@@ -241,14 +269,32 @@ int runConversion(const ConversionOptions& options) {
       doc.renderPage(run.device.get(), p, dpi.h, dpi.v, 0, false, true, false);
 
       const std::string path = pageOutputPath(outputName, p, numbered);
-      writePageImage(p, *run.device->bitmap(), path.c_str(), run.multipageFile, run.multipageImage,
-                     options.xResolution, options.yResolution, bitsPerPixel, options.compression,
-                     options.jpegQuality, options.trimImage, imageSettings);
+      std::string failure;
+      if (!writePageImage(p, *run.device->bitmap(), path.c_str(), run.multipageFile,
+                          run.multipageImage, options.xResolution, options.yResolution,
+                          bitsPerPixel, options.compression, options.jpegQuality,
+                          options.trimImage, imageSettings, &failure)) {
+        // The other pages are still converted; the run ends with 1.
+        std::fprintf(stderr, "Page %d: cannot write '%s': %s\n", p,
+                     run.multipageFile ? outputName.c_str() : path.c_str(), failure.c_str());
+        pageNotWritten = true;
+      }
+    }
+    currentPage = 0;
+    if (!run.closeMultipage()) {
+      std::fprintf(stderr, "Cannot write '%s': %s\n", outputName.c_str(),
+                   reasonOr("the multipage TIFF could not be completed"));
+      pageNotWritten = true;
     }
   } catch (...) {
     // Running out of memory (or a size beyond what can be allocated) while
     // a page is rendered or written ends the run; what was written stays.
+    if (currentPage > 0) {
+      std::fprintf(stderr, "Page %d: out of memory; the run stops here.\n", currentPage);
+    } else {
+      std::fputs("Out of memory; the run stops here.\n", stderr);
+    }
     return -1;
   }
-  return 0;
+  return pageNotWritten ? 1 : 0;
 }

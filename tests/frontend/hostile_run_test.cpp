@@ -110,6 +110,7 @@ TEST_F(HostileRunTest, PagesTooWideForTheRasterizerEndAsAllocationFailures) {
     const ProgramResult r = runProgram(c.args);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exitCode, 255);
+    EXPECT_EQ(r.err, "Page 1: out of memory; the run stops here.\n");
     EXPECT_EQ(folder.files().size(), 2u);
   }
 }
@@ -174,7 +175,7 @@ TEST_F(HostileRunTest, OutputThatIsTheInputIsRefusedBeforeAnythingIsWritten) {
 }
 
 // Only a regular file at the output name is removed first: a device node
-// there stays.
+// there stays (writing to a full device is then reported).
 TEST_F(HostileRunTest, OnlyRegularFilesAreRemovedAtTheOutputName) {
   const std::string input = pdf("a.pdf", letterPages(1));
   const std::string node = folder.at("o.png");
@@ -183,10 +184,82 @@ TEST_F(HostileRunTest, OnlyRegularFilesAreRemovedAtTheOutputName) {
   if (mknod(node.c_str(), S_IFCHR | 0666, full.st_rdev) != 0) {
     GTEST_SKIP() << "mknod needs privileges: " << std::strerror(errno);
   }
-  runProgram({"-r", "10", input, node});
+  const ProgramResult r = runProgram({"-r", "10", input, node});
   struct stat st;
   ASSERT_EQ(lstat(node.c_str(), &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "Page 1: cannot write '" + node + "': " + std::strerror(ENOSPC) + "\n");
+}
+
+// A page whose file cannot be written is reported with its path and reason
+// and the run ends with 1; the other pages are still converted.
+TEST_F(HostileRunTest, PagesThatCannotBeWrittenAreReported) {
+  const std::string input = pdf("a.pdf", letterPages(1));
+  const std::string tooWide = "Page 1: cannot write '%s': the image does not fit this file "
+                              "format or could not be encoded\n";
+  const std::string noFormat =
+      "Page 1: cannot write '%s': no image format is written for this file extension\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::string output;
+    std::string message;  // %s stands for the output path
+  };
+  const Case cases[] = {
+      {"missing folder", {}, "missing/o.png",
+       std::string("Page 1: cannot write '%s': ") + std::strerror(ENOENT) + "\n"},
+      {"name too long", {}, std::string(300, 'n') + ".png",
+       std::string("Page 1: cannot write '%s': ") + std::strerror(ENAMETOOLONG) + "\n"},
+      {"banner lists .pbm", {}, "o.pbm", noFormat},
+      {"banner lists .ras", {}, "o.ras", noFormat},
+      {"unknown extension", {}, "o.xyz", noFormat},
+      {"TGA too wide", {"-gray", "-w", "70000", "-h", "1"}, "o.tga", tooWide},
+      {"PCX too wide", {"-gray", "-w", "70000", "-h", "1"}, "o.pcx", tooWide},
+      {"GIF too wide", {"-gray", "-w", "70000", "-h", "1"}, "o.gif", tooWide},
+      {"JPEG too wide", {"-gray", "-w", "70000", "-h", "1"}, "o.jpg", tooWide},
+      {"fax resample refused", {"-gray", "-w", "1", "-h", "10000", "-compress", "88881"}, "o.tif",
+       "Page 1: cannot write '%s': the image could not be resampled to the fax width\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string output = folder.at(c.output);
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {input, output});
+    const ProgramResult r = runProgram(args);
+    EXPECT_EQ(r.exitCode, 1);
+    std::string expected = c.message;
+    expected.replace(expected.find("%s"), 2, output);
+    EXPECT_EQ(r.err, expected);
+    EXPECT_EQ(folder.files(), std::vector<std::string>{"a.pdf"});
+  }
+
+  // A multipage TIFF that cannot be created ends the run before rendering.
+  const std::string lost = folder.at("missing/m.tif");
+  const ProgramResult multipage = runProgram({"-multipage", input, lost});
+  EXPECT_EQ(multipage.exitCode, 1);
+  EXPECT_EQ(multipage.err, "Cannot write '" + lost + "': " + std::strerror(ENOENT) + "\n");
+
+  // Page 2 is too wide for TGA at 10 dpi; pages 1 and 3 are written.
+  TestPage wide;
+  wide.mediaBox = "0 0 500000 72";
+  const std::string mixed = pdf("m.pdf", {letterPages(1)[0], wide, letterPages(1)[0]});
+  const ProgramResult r = runProgram({"-r", "10", mixed, folder.at("m.tga")});
+  EXPECT_EQ(r.exitCode, 1);
+  std::string expected = tooWide;
+  expected.replace(expected.find("Page 1"), 6, "Page 2");
+  expected.replace(expected.find("%s"), 2, folder.at("m0002.tga"));
+  EXPECT_EQ(r.err, expected);
+  EXPECT_EQ(folder.files(), (std::vector<std::string>{"a.pdf", "m.pdf", "m0001.tga", "m0003.tga"}));
+}
+
+// An empty output name writes nothing (not "./.tif") and says so.
+TEST_F(HostileRunTest, EmptyOutputNameWritesNothing) {
+  const std::string input = pdf("a.pdf", letterPages(1));
+  const ProgramResult r = runProgram({"-r", "10", input, ""}, {}, "/dev/null", folder.at(""));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "Output name '' names no file; nothing was written.\n");
+  EXPECT_EQ(folder.files(), std::vector<std::string>{"a.pdf"});
 }
 
 }  // namespace

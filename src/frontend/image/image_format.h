@@ -18,6 +18,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "frontend/image/kit_image.h"
 
@@ -28,5 +29,9 @@ enum class ImageFormat { Bmp, Gif, Jpeg, Png, Tga, Pcx, Pnm, Tiff };
 // compared ignoring case); nothing for any other or no extension.
 std::optional<ImageFormat> imageFormatForPath(const char* path);
 
-// Writes the whole image to path (created or truncated) in format.
-bool saveImage(const KitImage& image, const char* path, ImageFormat format);
+// Writes the whole image to path (created or truncated) in format. On
+// failure, failure (when given) receives the reason: the system's message
+// when the file cannot be created or written, else that the encoder refused
+// the image (for example wider than the format can record).
+bool saveImage(const KitImage& image, const char* path, ImageFormat format,
+               std::string* failure = nullptr);
