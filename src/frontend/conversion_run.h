@@ -27,8 +27,8 @@ struct ConversionOptions {
   char fontAntialias[16] = "yes";    // "-aa"
   char vectorAntialias[16] = "yes";  // "-aavec"
   char imageAntialias[100] = "yes";  // "-aaimg"
-  char ownerPassword[33] = "";       // "-opw"
-  char userPassword[33] = "";        // "-upw"
+  char ownerPassword[128] = "";      // "-opw": up to 127 bytes (AES-256)
+  char userPassword[128] = "";       // "-upw": up to 127 bytes (AES-256)
   bool trimImage = false;
   bool forceBlackWhiteTiff = false;
   bool listFiles = false;

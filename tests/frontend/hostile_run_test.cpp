@@ -262,4 +262,29 @@ TEST_F(HostileRunTest, EmptyOutputNameWritesNothing) {
   EXPECT_EQ(folder.files(), std::vector<std::string>{"a.pdf"});
 }
 
+// AES-256 passwords may be 127 bytes long; both options take them whole.
+TEST_F(HostileRunTest, LongAes256PasswordsOpenTheFile) {
+  const std::string input =
+      std::string(TAVREL_TEST_DATA_DIR) + "/pdf/encrypted/aes256-long-passwords.pdf";
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"user password of 100 bytes", {"-upw", std::string(100, 'u')}, 0},
+      {"owner password of 127 bytes", {"-opw", std::string(127, 'o')}, 0},
+      {"user password cut to 32 bytes", {"-upw", std::string(32, 'u')}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string output = folder.at("p.png");
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-r", "10", "-l", "1", input, output});
+    EXPECT_EQ(runProgram(args).exitCode, c.exitCode);
+    EXPECT_EQ(access(output.c_str(), F_OK) == 0, c.exitCode == 0);
+    unlink(output.c_str());
+  }
+}
+
 }  // namespace
