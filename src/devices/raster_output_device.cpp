@@ -14,6 +14,8 @@
 #include "raster/blend_functions.h"
 #include "raster/color_source.h"
 #include "raster/raster_engine.h"
+#include "util/gmem.h"
+#include "util/limits.h"
 
 namespace {
 
@@ -144,6 +146,10 @@ HalftoneParams RasterOutputDevice::halftoneParamsFor(double hResolution, double 
 
 std::unique_ptr<RasterBitmap> RasterOutputDevice::makeBitmap(int width, int height,
                                                              bool withAlpha) const {
+  // The engine refuses larger pages; refuse them before allocating.
+  if (width > limits::kMaxRasterExtent || height > limits::kMaxRasterExtent) {
+    throw GMemException();
+  }
   return std::make_unique<RasterBitmap>(width, height, rowPadding_, mode_, withAlpha, topDown_);
 }
 

@@ -7,8 +7,7 @@ bool isSpace(int c) { return c == 0 || c == 0x09 || c == 0x0A || c == 0x0C || c 
 
 }  // namespace
 
-void Base85Decoder::restart() {
-  inner_->restart();
+void Base85Decoder::resetStage() {
   outPos_ = outLen_ = 0;
   ended_ = false;
 }

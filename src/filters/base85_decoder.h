@@ -14,9 +14,12 @@ public:
   explicit Base85Decoder(std::unique_ptr<PdfStream> inner) : DecodeStage(std::move(inner)) {}
 
   DecoderKind kind() const override { return DecoderKind::Ascii85; }
-  void restart() override;
   int nextByte() override;
   int peekByte() override;
+
+protected:
+  bool resetsByStage() const override { return true; }
+  void resetStage() override;
 
 private:
   bool fill();

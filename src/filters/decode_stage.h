@@ -4,6 +4,14 @@
 // with itself. finish(), position(), source(), undecoded() and dictionary()
 // forward to the inner stream; seek() does nothing (a decoded stream cannot
 // be positioned); nextInChain() is the inner stream.
+//
+// Chains can be long (a hostile "Filter" array is cut at
+// limits::kMaxFilterChainLength), so neither restarting nor deleting a chain
+// recurses once per stage: the destructor unlinks the stages below in a
+// loop, and the default restart() restarts the stream at the bottom and then
+// calls resetStage() on each stage from the bottom up. A stage that keeps
+// its own restart() override (restarting inner_ itself) still works; the
+// loop stops at it and calls that restart().
 #pragma once
 
 #include <memory>
@@ -15,6 +23,8 @@ public:
   explicit DecodeStage(std::unique_ptr<PdfStream> inner);
   ~DecodeStage() override;
 
+  void restart() override;
+
   void finish() override;
   int64_t position() override;
   void seek(int64_t pos, bool fromEnd) override;
@@ -24,5 +34,11 @@ public:
   PdfStream* nextInChain() override { return inner_.get(); }
 
 protected:
+  // Stages restarted by the loop of restart() return true and reset their
+  // own decoding state in resetStage(), which runs after every stage below
+  // was restarted (it may read the first input bytes).
+  virtual bool resetsByStage() const { return false; }
+  virtual void resetStage() {}
+
   std::unique_ptr<PdfStream> inner_;
 };

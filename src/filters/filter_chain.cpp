@@ -12,6 +12,7 @@
 #include "filters/run_length_decoder.h"
 #include "pdf/object/pdf_array.h"
 #include "pdf/object/pdf_dict.h"
+#include "util/limits.h"
 
 namespace {
 
@@ -76,6 +77,9 @@ std::unique_ptr<PdfStream> buildFilterChain(std::unique_ptr<PdfStream> stream, P
   if (!filter.isArray()) return stream;
 
   PdfArray* filters = filter.getArray();
+  if (filters->size() > limits::kMaxFilterChainLength) {
+    return std::make_unique<EmptyDecoder>(std::move(stream));
+  }
   for (int32_t i = 0; i < filters->size(); ++i) {
     PdfObject name = filters->at(i);
     // A single parameter dictionary is not applied to an array of filters.

@@ -4,7 +4,8 @@
 // parameters of "DecodeParms" (or "DP") on top of a stream; makeDecoder()
 // makes one decoder by filter name. Unknown names, and array elements that
 // are not names, make an EmptyDecoder, so the data decodes to nothing; the
-// chain is never refused. Ownership of the given stream always moves into
+// chain is never refused. An array longer than limits::kMaxFilterChainLength
+// makes one EmptyDecoder. Ownership of the given stream always moves into
 // the result.
 //
 // Decoders are found in one table (filter_chain.cpp): a row holds the full

@@ -45,8 +45,7 @@ FlateDecoder::FlateDecoder(std::unique_ptr<PdfStream> inner, int32_t predictor, 
 
 FlateDecoder::~FlateDecoder() { checkedFree(window_); }
 
-void FlateDecoder::restart() {
-  inner_->restart();
+void FlateDecoder::resetStage() {
   // The window starts zero-filled on every pass, so distances reaching
   // before the first byte read zeros each time and passes agree.
   std::memset(window_, 0, kWindowSize);

@@ -24,12 +24,15 @@ public:
   ~FlateDecoder() override;
 
   DecoderKind kind() const override { return DecoderKind::Flate; }
-  void restart() override;
   int nextByte() override;
   int peekByte() override;
   int nextRawByte() override;
   int32_t readSome(uint8_t* buf, int32_t n) override;
   int32_t readRawSome(uint8_t* buf, int32_t n) override;
+
+protected:
+  bool resetsByStage() const override { return true; }
+  void resetStage() override;
 
 private:
   static constexpr int32_t kWindowSize = 32768;

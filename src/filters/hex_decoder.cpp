@@ -14,8 +14,7 @@ int hexValue(int c) {
 
 }  // namespace
 
-void HexDecoder::restart() {
-  inner_->restart();
+void HexDecoder::resetStage() {
   lookAhead_ = -1;
   ended_ = false;
 }

@@ -12,9 +12,12 @@ public:
   explicit HexDecoder(std::unique_ptr<PdfStream> inner) : DecodeStage(std::move(inner)) {}
 
   DecoderKind kind() const override { return DecoderKind::AsciiHex; }
-  void restart() override;
   int nextByte() override;
   int peekByte() override;
+
+protected:
+  bool resetsByStage() const override { return true; }
+  void resetStage() override;
 
 private:
   int lookAhead_ = -1;  // the decoded byte peekByte() saw, or -1

@@ -15,8 +15,7 @@ LzwDecoder::LzwDecoder(std::unique_ptr<PdfStream> inner, int32_t predictor, int3
 
 LzwDecoder::~LzwDecoder() = default;
 
-void LzwDecoder::restart() {
-  inner_->restart();
+void LzwDecoder::resetStage() {
   ended_ = false;
   inputBuf_ = 0;
   inputBits_ = 0;

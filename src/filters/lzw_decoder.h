@@ -21,12 +21,15 @@ public:
   ~LzwDecoder() override;
 
   DecoderKind kind() const override { return DecoderKind::Lzw; }
-  void restart() override;
   int nextByte() override;
   int peekByte() override;
   int nextRawByte() override;
   int32_t readSome(uint8_t* buf, int32_t n) override;
   int32_t readRawSome(uint8_t* buf, int32_t n) override;
+
+protected:
+  bool resetsByStage() const override { return true; }
+  void resetStage() override;
 
 private:
   struct Entry {

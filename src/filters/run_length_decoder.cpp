@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-void RunLengthDecoder::restart() {
-  inner_->restart();
+void RunLengthDecoder::resetStage() {
   pos_ = len_ = 0;
   ended_ = false;
 }

@@ -12,10 +12,13 @@ public:
   explicit RunLengthDecoder(std::unique_ptr<PdfStream> inner) : DecodeStage(std::move(inner)) {}
 
   DecoderKind kind() const override { return DecoderKind::RunLength; }
-  void restart() override;
   int nextByte() override { return pos_ < len_ || fill() ? buf_[pos_++] : -1; }
   int peekByte() override { return pos_ < len_ || fill() ? buf_[pos_] : -1; }
   int32_t readSome(uint8_t* buf, int32_t n) override;
+
+protected:
+  bool resetsByStage() const override { return true; }
+  void resetStage() override;
 
 private:
   bool fill();

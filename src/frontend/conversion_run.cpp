@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "config/global_settings.h"
@@ -33,16 +35,44 @@ std::string extensionOf(const std::string& path) {
   return path.substr(dot);
 }
 
-// Removes an earlier result named outputName, unless that name is the input
-// file itself (a mistyped command line must not destroy the PDF).
-void removeOldOutput(const std::string& outputName, const std::string& inputName) {
-  struct stat out, in;
-  if (stat(outputName.c_str(), &out) != 0) return;
-  if (stat(inputName.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
-    return;
-  }
-  unlink(outputName.c_str());
+// The input file's identity, to recognise it under any other name (a
+// symbolic or hard link, "./", another spelling of the folder).
+struct FileIdentity {
+  bool known = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+FileIdentity identityOf(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return {};
+  return {true, st.st_dev, st.st_ino};
 }
+
+bool isSameFile(const std::string& path, const FileIdentity& input) {
+  const FileIdentity id = identityOf(path);
+  return input.known && id.known && id.device == input.device && id.inode == input.inode;
+}
+
+// Refuses an output path that leads to the input file: writing it would
+// destroy the PDF being read.
+bool reportIfInput(const std::string& path, const FileIdentity& input) {
+  if (!isSameFile(path, input)) return false;
+  std::fprintf(stderr, "Output file '%s' is the input file; nothing was written.\n", path.c_str());
+  return true;
+}
+
+// Removes an earlier result named outputName. Only a regular file (or a
+// link to one, of which only the link goes) is removed: a device node, pipe
+// or folder of that name stays.
+void removeOldOutput(const std::string& outputName) {
+  struct stat st;
+  if (stat(outputName.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(outputName.c_str());
+}
+
+// The system's text for the last failed call, or `otherwise` when it set
+// no error number.
+const char* reasonOr(const char* otherwise) { return errno ? std::strerror(errno) : otherwise; }
 
 // Pixels per inch that make `pixels` pixels of `extent` points, or NaN when
 // the extent gives none.
@@ -72,11 +102,17 @@ struct RunResources {
     malloc_trim(0);
   }
 
-  void closeMultipage() {
-    if (!multipageFile) return;
-    multipageImage.finish();
-    std::fclose(multipageFile);
+  // False, with errno set where the system gave a reason, when the end of
+  // the TIFF could not be written.
+  bool closeMultipage() {
+    if (!multipageFile) return true;
+    errno = 0;
+    bool ok = multipageImage.finish();
+    const int finishError = errno;
+    ok = std::fclose(multipageFile) == 0 && ok;
+    if (!ok && finishError) errno = finishError;
     multipageFile = nullptr;
+    return ok;
   }
 };
 
@@ -118,9 +154,18 @@ int runConversion(const ConversionOptions& options) {
   // a fixed buffer.
   const std::string inputName(options.inputName.chars(), options.inputName.length());
   const std::string outputName(options.outputName.chars(), options.outputName.length());
-  removeOldOutput(outputName, inputName);
+  if (outputName.empty() || fileNameStart(outputName) == outputName.size()) {
+    std::fprintf(stderr, "Output name '%s' names no file; nothing was written.\n",
+                 outputName.c_str());
+    return 1;
+  }
+  const FileIdentity input = identityOf(inputName);
+  if (reportIfInput(outputName, input)) return 1;
+  removeOldOutput(outputName);
 
   RunResources run;
+  int32_t currentPage = 0;  // the page being rendered or written, for the report
+  bool pageNotWritten = false;
   try {
     run.settings = std::make_unique<GlobalSettings>(ByteString(""));
     const std::string resourceDir = platform::dataDirectory() + "/Resource";
@@ -165,11 +210,27 @@ int runConversion(const ConversionOptions& options) {
     run.device = std::make_unique<RasterOutputDevice>(mode, 1, false, RasterColor::gray(255), true,
                                                       true);
 
+    const bool multipageTarget =
+        options.multipage && imageFormatForPath(outputName.c_str()) == ImageFormat::Tiff;
+    const bool numbered = multipageTarget || lastPage - firstPage > 0 || options.numberFileNames;
+    // No page's file may lead back to the input either; all are checked
+    // before anything is written.
+    if (!multipageTarget) {
+      for (int32_t p = firstPage; p <= lastPage; ++p) {
+        if (reportIfInput(pageOutputPath(outputName, p, numbered), input)) return 1;
+      }
+    }
     // A multipage TIFF is written straight to the name given. It is opened
     // like any output file, never through the resource fallbacks, so a
     // name in a missing folder fails instead of landing elsewhere.
-    if (options.multipage && imageFormatForPath(outputName.c_str()) == ImageFormat::Tiff) {
+    if (multipageTarget && firstPage <= lastPage) {
+      errno = 0;
       run.multipageFile = std::fopen(outputName.c_str(), "w+b");
+      if (!run.multipageFile) {
+        std::fprintf(stderr, "Cannot write '%s': %s\n", outputName.c_str(),
+                     reasonOr("the file cannot be created"));
+        return 1;
+      }
     }
 
     ImageOutputSettings imageSettings;
@@ -182,9 +243,8 @@ int runConversion(const ConversionOptions& options) {
 
     run.device->startDocument(doc.xrefTable());
 
-    const bool numbered =
-        run.multipageFile || lastPage - firstPage > 0 || options.numberFileNames;
     for (int32_t p = firstPage; p <= lastPage; ++p) {
+      currentPage = p;
       if (options.checkHiddenText) {
         // ---- Seam: hidden-text gate. ----
         // With the text extraction device, the page is rendered into a
@@ -209,14 +269,32 @@ int runConversion(const ConversionOptions& options) {
       doc.renderPage(run.device.get(), p, dpi.h, dpi.v, 0, false, true, false);
 
       const std::string path = pageOutputPath(outputName, p, numbered);
-      writePageImage(p, *run.device->bitmap(), path.c_str(), run.multipageFile, run.multipageImage,
-                     options.xResolution, options.yResolution, bitsPerPixel, options.compression,
-                     options.jpegQuality, options.trimImage, imageSettings);
+      std::string failure;
+      if (!writePageImage(p, *run.device->bitmap(), path.c_str(), run.multipageFile,
+                          run.multipageImage, options.xResolution, options.yResolution,
+                          bitsPerPixel, options.compression, options.jpegQuality,
+                          options.trimImage, imageSettings, &failure)) {
+        // The other pages are still converted; the run ends with 1.
+        std::fprintf(stderr, "Page %d: cannot write '%s': %s\n", p,
+                     run.multipageFile ? outputName.c_str() : path.c_str(), failure.c_str());
+        pageNotWritten = true;
+      }
+    }
+    currentPage = 0;
+    if (!run.closeMultipage()) {
+      std::fprintf(stderr, "Cannot write '%s': %s\n", outputName.c_str(),
+                   reasonOr("the multipage TIFF could not be completed"));
+      pageNotWritten = true;
     }
   } catch (...) {
     // Running out of memory (or a size beyond what can be allocated) while
     // a page is rendered or written ends the run; what was written stays.
+    if (currentPage > 0) {
+      std::fprintf(stderr, "Page %d: out of memory; the run stops here.\n", currentPage);
+    } else {
+      std::fputs("Out of memory; the run stops here.\n", stderr);
+    }
     return -1;
   }
-  return 0;
+  return pageNotWritten ? 1 : 0;
 }

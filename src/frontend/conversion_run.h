@@ -27,8 +27,8 @@ struct ConversionOptions {
   char fontAntialias[16] = "yes";    // "-aa"
   char vectorAntialias[16] = "yes";  // "-aavec"
   char imageAntialias[100] = "yes";  // "-aaimg"
-  char ownerPassword[33] = "";       // "-opw"
-  char userPassword[33] = "";        // "-upw"
+  char ownerPassword[128] = "";      // "-opw": up to 127 bytes (AES-256)
+  char userPassword[128] = "";       // "-upw": up to 127 bytes (AES-256)
   bool trimImage = false;
   bool forceBlackWhiteTiff = false;
   bool listFiles = false;
@@ -42,11 +42,19 @@ struct ConversionOptions {
   ByteString outputName;
 };
 
-// Runs the conversion and returns the process exit code: 0 when the page loop
-// ran to its end (whether or not every image could be written; a first page
-// beyond the last converts nothing), 1 when the document could not be opened
-// (missing or damaged file, wrong password), -1 when an exception (running
-// out of memory) escaped the rendering or writing of a page.
+// Runs the conversion and returns the process exit code:
+//   0   every page of the range converted and written (a first page beyond
+//       the last converts nothing);
+//   1   the document could not be opened (missing or damaged file, wrong
+//       password: nothing is printed); or, reported on stderr, the output
+//       name is empty or leads to the input file (checked for every page's
+//       path before anything is written), the multipage TIFF cannot be
+//       created, or a page's file could not be written (the other pages are
+//       still converted; "Page %d: cannot write '%s': %s");
+//   -1  an exception (running out of memory, a page too large to draw)
+//       escaped the rendering or writing of a page; stderr names the page.
+// An existing output file of the output name is removed first, when it is a
+// regular file.
 int runConversion(const ConversionOptions& options);
 
 // The resolution a page is rendered at, in dots per inch, from the options

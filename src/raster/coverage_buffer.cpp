@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "util/gmem.h"
+#include "util/limits.h"
+
 namespace {
 
 struct GammaTable {
@@ -23,8 +26,18 @@ const double* coverageGamma() {
   return table.v;
 }
 
+namespace {
+
+// The page width, once it is known that 4 x width subpixels fit in int.
+int checkedPageWidth(int pageWidth) {
+  if (pageWidth > limits::kMaxRasterExtent) throw GMemException();
+  return pageWidth < 1 ? 1 : pageWidth;
+}
+
+}  // namespace
+
 CoverageBuffer::CoverageBuffer(int pageWidth)
-    : pageWidth_(pageWidth < 1 ? 1 : pageWidth),
+    : pageWidth_(checkedPageWidth(pageWidth)),
       bits_(4 * pageWidth_, 4, 1, RasterColorMode::Mono1, false, true),
       dirtyLo_(0),
       dirtyHi_(0) {}

@@ -15,6 +15,7 @@ const double* coverageGamma();
 
 class CoverageBuffer {
  public:
+  // Throws GMemException for a page wider than limits::kMaxRasterExtent.
   explicit CoverageBuffer(int pageWidth);
 
   int pageWidth() const { return pageWidth_; }

@@ -7,6 +7,7 @@
 
 #include "raster/edge_list.h"
 #include "raster/span_scanner.h"
+#include "util/gmem.h"
 #include "util/limits.h"
 
 namespace {
@@ -24,6 +25,11 @@ RasterEngine::RasterEngine(RasterBitmap* bitmap, bool vectorAntialias, const Hal
 RasterEngine::RasterEngine(RasterBitmap* bitmap, bool vectorAntialias,
                            std::shared_ptr<const HalftoneScreen> screen)
     : bitmap_(bitmap), antialias_(vectorAntialias), antialiasAvailable_(vectorAntialias) {
+  // Subpixel rows and columns (4 per pixel) are ints in the scanner and the
+  // clip.
+  if (bitmap->width() > limits::kMaxRasterExtent || bitmap->height() > limits::kMaxRasterExtent) {
+    throw GMemException();
+  }
   if (!screen) screen = std::make_shared<const HalftoneScreen>(HalftoneParams());
   state_ = std::make_unique<RasterState>(bitmap->width(), bitmap->height(), vectorAntialias,
                                          std::move(screen));

@@ -35,6 +35,7 @@ class RasterEngine {
  public:
   // With vectorAntialias, fills and clips use 4x4 supersampling. The screen
   // is built from params, or shared with another engine (it is immutable).
+  // A bitmap wider or taller than limits::kMaxRasterExtent throws GMemException.
   RasterEngine(RasterBitmap* bitmap, bool vectorAntialias,
                const HalftoneParams& params = HalftoneParams());
   RasterEngine(RasterBitmap* bitmap, bool vectorAntialias,

@@ -20,6 +20,10 @@ inline constexpr int32_t kStreamLengthRunOn = 500000;
 // Longest row (bytes) a PNG/TIFF row predictor accepts; a predictor with
 // longer rows is dropped and the data passes unpredicted.
 inline constexpr int32_t kMaxPredictorRowBytes = int32_t{1} << 26;
+// Decoders one "Filter" array may stack (real files use one to three); each
+// stage holds its own buffers (32 KB for Flate). A longer array decodes to
+// no bytes, as an unknown filter does.
+inline constexpr int32_t kMaxFilterChainLength = 16;
 
 // ---- cross-reference table and document (pdf/xref, pdf/document) ----
 // Object numbers a cross-reference table may hold (ISO 32000-1 annex C caps
@@ -38,6 +42,12 @@ inline constexpr int32_t kMaxPageTreeDepth = 256;
 inline constexpr int32_t kMaxReservedPages = 65536;
 
 // ---- rasterizer (raster) ----
+// Widest and tallest bitmap the rasterizer draws on (pixels). Anti-aliased
+// drawing addresses 4 subpixels per pixel in int (coverage buffer, span
+// scanner, clip), so 4 x width (or height) plus a margin must stay far inside
+// int; a larger page throws GMemException (the run ends as for any failed
+// allocation).
+inline constexpr int32_t kMaxRasterExtent = int32_t{1} << 28;
 // A cubic Bezier is flattened on a grid of this many parameter steps, so one
 // curve never yields more lines than this, whatever its size or NaNs.
 inline constexpr int kMaxCurveSubdivisionSteps = 1024;

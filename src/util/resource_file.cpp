@@ -77,7 +77,7 @@ ResourceFile* openPlain(const std::string& path, const char* mode) {
 
 // Any mode that can create or truncate a file ("w", "a", "w+b", "ab+" ...):
 // such an open must only ever touch the path it was given, never a file of
-// the same name beside the program or in the temporary folder.
+// the same name beside the program.
 bool isWriteMode(const char* mode) {
   return std::strpbrk(mode, "wWaA") != nullptr;
 }
@@ -105,9 +105,9 @@ ResourceFile* openWithFallback(const char* path, const char* mode) {
   for (const char* sub : {"", "encoding/", "Resource/", "Resource/CMap/"}) {
     if (ResourceFile* f = openPlain(dir + sub + name, mode)) return f;
   }
-  std::string temp = platform::tempDirectory();
-  if (temp.empty() || temp.back() != '/') temp += "/";
-  return openPlain(temp + path, mode);
+  // Never the temporary folder: any local user can write there, and a file
+  // planted under the path given would configure another user's runs.
+  return nullptr;
 }
 
 void closeResourceFile(ResourceFile* file) { delete file; }

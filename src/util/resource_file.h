@@ -30,8 +30,8 @@ class ResourceFile;
 
 ResourceFile* openResourceFile(const char* path, const char* mode);
 // Opens path; for read modes, when that fails, tries next to the program
-// (name alone, then encoding/, Resource/, Resource/CMap/), then the temporary
-// folder + "/" + path.
+// (name alone, then encoding/, Resource/, Resource/CMap/). The temporary
+// folder is never searched: anyone may plant files there.
 ResourceFile* openWithFallback(const char* path, const char* mode);
 void closeResourceFile(ResourceFile* file);  // null is allowed
 long tellResourceFile(ResourceFile* file);

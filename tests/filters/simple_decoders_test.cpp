@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "filter_test_util.h"
 #include "filters/decode_stage.h"
 #include "filters/filter_chain.h"
+#include "filters/hex_decoder.h"
 #include "filters/sample_reader.h"
+#include "util/limits.h"
 
 namespace {
 
@@ -74,7 +77,7 @@ PdfObject streamDict(PdfObject filter, PdfObject params, const char* filterKey =
   return d;
 }
 
-PdfObject nameArray(std::initializer_list<const char*> names) {
+PdfObject nameArray(const std::vector<const char*>& names) {
   PdfObject a = PdfObject::makeArray(nullptr);
   for (const char* n : names) a.getArray()->append(PdfObject::makeName(n));
   return a;
@@ -108,6 +111,37 @@ TEST(FilterChainTest, UnknownOrNonNameElementEmptiesTheChain) {
   PdfObject mixed = nameArray({"AHx"});
   mixed.getArray()->append(PdfObject::makeInt(1));
   EXPECT_EQ(decodeChain(streamDict(mixed, PdfObject::makeNull()), "41>"), "");
+}
+
+TEST(FilterChainTest, ChainLengthIsBounded) {
+  // Data deflated once per stage decodes through a chain at the bound.
+  Bytes data = "abc";
+  std::vector<const char*> names;
+  for (int32_t i = 0; i < limits::kMaxFilterChainLength; ++i) {
+    data = filtertest::zlibCompress(data, 6);
+    names.push_back("Fl");
+  }
+  EXPECT_EQ(decodeChain(streamDict(nameArray(names), PdfObject::makeNull()), data), "abc");
+  // One more name and the array decodes to nothing, like an unknown filter;
+  // 400,000 names neither build 400,000 stages nor overflow the stack.
+  names.push_back("Fl");
+  EXPECT_EQ(decodeChain(streamDict(nameArray(names), PdfObject::makeNull()), data), "");
+  std::vector<const char*> many(400000, "AHx");
+  EXPECT_EQ(decodeChain(streamDict(nameArray(many), PdfObject::makeNull()), "41>"), "");
+}
+
+TEST(FilterChainTest, LongChainsRestartAndDeleteWithoutRecursion) {
+  // Built by hand past the bound: restarting and deleting walk the chain in
+  // a loop, so a chain far deeper than the stack allows still works.
+  std::unique_ptr<PdfStream> chain = filtertest::memoryStream("41>");
+  for (int i = 0; i < 1000000; ++i) chain = std::make_unique<HexDecoder>(std::move(chain));
+  chain->restart();
+  chain.reset();
+  // A short chain restarts from its bottom: both passes read the same.
+  std::unique_ptr<PdfStream> two = std::make_unique<HexDecoder>(
+      std::make_unique<HexDecoder>(filtertest::memoryStream("34313E>")));
+  EXPECT_EQ(filtertest::readInChunks(two.get()), "A");
+  EXPECT_EQ(filtertest::readInChunks(two.get()), "A");
 }
 
 TEST(FilterChainTest, ParametersApplyPerElementOrByAbbreviation) {

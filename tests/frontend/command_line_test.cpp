@@ -237,8 +237,9 @@ TEST(CommandLineTest, TextOptionsAreCutToTheirBuffers) {
   EXPECT_EQ(std::string(run.options->fontAntialias), std::string(15, 'p'));
   EXPECT_EQ(std::string(run.options->vectorAntialias), std::string(15, 'p'));
   EXPECT_EQ(std::string(run.options->imageAntialias), std::string(99, 'p'));
-  EXPECT_EQ(std::string(run.options->ownerPassword), std::string(32, 'p'));
-  EXPECT_EQ(std::string(run.options->userPassword), std::string(32, 'p'));
+  // AES-256 passwords reach 127 bytes.
+  EXPECT_EQ(std::string(run.options->ownerPassword), std::string(127, 'p'));
+  EXPECT_EQ(std::string(run.options->userPassword), std::string(127, 'p'));
 }
 
 TEST(CommandLineTest, FileNamesAreTheWordsLeftOver) {

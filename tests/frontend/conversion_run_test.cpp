@@ -62,6 +62,7 @@ TEST_F(ConversionRunTest, OutputNamesFollowThePageRange) {
     int first, last;
     bool suffix, multipage;
     std::vector<std::string> files;  // besides a.pdf, sorted
+    int exitCode = 0;
   };
   const std::vector<Case> cases = {
       {"all pages numbered", "b.png", 1, 0, false, false, {"b0001.png", "b0002.png", "b0003.png"}},
@@ -75,7 +76,7 @@ TEST_F(ConversionRunTest, OutputNamesFollowThePageRange) {
       {"multipage TIFF", "b.TIFF", 1, 0, false, true, {"b.TIFF"}},
       {"multipage TIFF of one page", "b.tif", 2, 2, false, true, {"b.tif"}},
       {"multipage ignored for PNG", "b.png", 2, 3, false, true, {"b0002.png", "b0003.png"}},
-      {"unknown extension writes nothing", "b.xyz", 1, 0, false, false, {}},
+      {"unknown extension writes nothing, reported", "b.xyz", 1, 0, false, false, {}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -85,7 +86,10 @@ TEST_F(ConversionRunTest, OutputNamesFollowThePageRange) {
     o.numberFileNames = c.suffix;
     o.multipage = c.multipage;
     setResolution(o, 20);
-    EXPECT_EQ(runConversion(o), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runConversion(o), c.exitCode);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.empty(), c.exitCode == 0) << err;
     std::vector<std::string> expected = c.files;
     expected.push_back("a.pdf");
     std::sort(expected.begin(), expected.end());
@@ -127,8 +131,10 @@ TEST_F(ConversionRunTest, OldOutputIsRemovedButNeverTheInput) {
   EXPECT_FALSE(exists(folder.at("b.png")));
   EXPECT_TRUE(exists(folder.at("b0001.png")));
 
-  // The input named as the output survives (nothing is written for .pdf).
-  EXPECT_EQ(runConversion(options(input, input)), 0);
+  // The input named as the output survives; the run refuses it.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(runConversion(options(input, input)), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr(), "");
   EXPECT_TRUE(exists(input));
 }
 
@@ -170,7 +176,9 @@ TEST_F(ConversionRunTest, PageTooLargeForMemoryEndsWithMinusOne) {
   ConversionOptions o = options(input, folder.at("b.png"));
   o.imageWidth = 100000;
   o.imageHeight = 100000;
+  testing::internal::CaptureStderr();
   EXPECT_EQ(runConversion(o), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Page 1: out of memory; the run stops here.\n");
   EXPECT_TRUE(folder.files() == std::vector<std::string>{"a.pdf"});
 }
 

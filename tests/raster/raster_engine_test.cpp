@@ -5,10 +5,13 @@
 #include <limits>
 
 #include "raster/blend_functions.h"
+#include "raster/coverage_buffer.h"
 #include "raster/halftone_screen.h"
 #include "raster/raster_engine.h"
 #include "raster/raster_stroker.h"
 #include "raster_scenes.h"
+#include "util/gmem.h"
+#include "util/limits.h"
 
 namespace raster_test {
 namespace {
@@ -493,3 +496,16 @@ TEST(RasterEngineTest, FillOverTheScanBudgetDrawsNothing) {
 
 }  // namespace
 }  // namespace raster_test
+
+// 4 subpixels per pixel must fit in int: a wider page is refused as a failed
+// allocation before any subpixel arithmetic runs.
+TEST(RasterEngineTest, PagesBeyondTheRasterExtentAreRefused) {
+  EXPECT_THROW(CoverageBuffer(limits::kMaxRasterExtent + 1), GMemException);
+  EXPECT_THROW(CoverageBuffer(541666667), GMemException);
+  // Mono1 keeps the wide row small (32 MB, never touched).
+  RasterBitmap wide(limits::kMaxRasterExtent + 1, 1, 1, RasterColorMode::Mono1, false, true);
+  EXPECT_THROW(RasterEngine(&wide, false), GMemException);
+  EXPECT_THROW(RasterEngine(&wide, true), GMemException);
+  // At the bound the anti-aliasing buffer is made (4 rows of 2^30 bits).
+  EXPECT_NO_THROW(CoverageBuffer(limits::kMaxRasterExtent));
+}

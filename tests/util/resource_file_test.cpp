@@ -76,7 +76,7 @@ TEST(ResourceFileTest, MemoryFilePositionsAndBytes) {
   closeResourceFile(nullptr);
 }
 
-TEST(ResourceFileTest, MissingFileFallsBackToTheTempFolder) {
+TEST(ResourceFileTest, MissingFileIsNeverTakenFromTheTempFolder) {
   char dir[] = "/tmp/tavrel-res-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   std::string old = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
@@ -87,13 +87,12 @@ TEST(ResourceFileTest, MissingFileFallsBackToTheTempFolder) {
   std::fputs("found", f);
   std::fclose(f);
 
-  // The relative name is missing here and beside the program, so the layer
-  // finds it in the temporary folder.
-  ResourceFile* file = openResourceFile("tavrel-fallback.cmap", "r");
-  ASSERT_NE(file, nullptr);
-  EXPECT_NE(resourceStdioFile(file), nullptr);
-  EXPECT_EQ(readAll(file), "found");
-  closeResourceFile(file);
+  // The name is missing here and beside the program; a file of that name
+  // planted in the folder anyone can write to is not taken.
+  for (const char* mode : {"r", "rb", "r+"}) {
+    SCOPED_TRACE(mode);
+    EXPECT_EQ(openResourceFile("tavrel-fallback.cmap", mode), nullptr);
+  }
   // Modes that create files never fall back: nothing may be created beside
   // the program or in the temporary folder under the missing path.
   for (const char* mode : {"wb", "w", "a", "ab", "w+b", "a+", "W+"}) {

@@ -1,7 +1,9 @@
 #include "frontend/image/image_format.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -28,11 +30,17 @@ std::optional<ImageFormat> imageFormatForPath(const char* path) {
   return std::nullopt;
 }
 
-bool saveImage(const KitImage& image, const char* path, ImageFormat format) {
-  if (!image.isValid() || !path) return false;
+bool saveImage(const KitImage& image, const char* path, ImageFormat format,
+               std::string* failure) {
+  auto fail = [failure](const char* why) {
+    if (failure) *failure = why;
+    return false;
+  };
+  if (!image.isValid() || !path) return fail("no image to write");
   // Read access too: the TIFF writer reads back what it wrote.
+  errno = 0;
   FILE* file = std::fopen(path, "w+b");
-  if (!file) return false;
+  if (!file) return fail(std::strerror(errno));
   bool ok = false;
   switch (format) {
     case ImageFormat::Bmp: ok = encodeBmp(image, file); break;
@@ -44,7 +52,26 @@ bool saveImage(const KitImage& image, const char* path, ImageFormat format) {
     case ImageFormat::Pnm: ok = encodePnm(image, file); break;
     case ImageFormat::Tiff: ok = encodeTiff(image, file); break;
   }
-  if (std::fclose(file) != 0) ok = false;
-  if (!ok) std::remove(path);
+  std::string why;
+  if (!ok) {
+    if (!std::ferror(file)) {
+      why = "the image does not fit this file format or could not be encoded";
+    } else {
+      why = errno ? std::strerror(errno) : "the file could not be written";
+    }
+  }
+  // Only a regular file is removed after a failure: a device or pipe named
+  // as the output must stay.
+  struct stat st;
+  const bool regular = fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
+  errno = 0;
+  if (std::fclose(file) != 0) {
+    if (ok) why = std::strerror(errno);
+    ok = false;
+  }
+  if (!ok) {
+    if (regular) std::remove(path);
+    if (failure) *failure = why;
+  }
   return ok;
 }

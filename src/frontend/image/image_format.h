@@ -13,10 +13,12 @@
 //         three; DPI in the header
 //   PNM   P4 for 1 bit, P5 for gray, P6 for color
 //   TIFF  see tiff_writer.h; compression from the image
-// A failed save removes the partly written file and returns false.
+// A failed save removes the partly written file (a regular file only) and
+// returns false.
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "frontend/image/kit_image.h"
 
@@ -27,5 +29,9 @@ enum class ImageFormat { Bmp, Gif, Jpeg, Png, Tga, Pcx, Pnm, Tiff };
 // compared ignoring case); nothing for any other or no extension.
 std::optional<ImageFormat> imageFormatForPath(const char* path);
 
-// Writes the whole image to path (created or truncated) in format.
-bool saveImage(const KitImage& image, const char* path, ImageFormat format);
+// Writes the whole image to path (created or truncated) in format. On
+// failure, failure (when given) receives the reason: the system's message
+// when the file cannot be created or written, else that the encoder refused
+// the image (for example wider than the format can record).
+bool saveImage(const KitImage& image, const char* path, ImageFormat format,
+               std::string* failure = nullptr);

@@ -1,7 +1,9 @@
 #include "frontend/image/page_image_writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "config/process_options.h"
 #include "frontend/image/depth_reduction.h"
@@ -45,50 +47,70 @@ bool shapeForFax(KitImage& image, int32_t compression, bool dither) {
   return image.bitsPerPixel() == 1 || reduceBitDepth(image, 1, dither);
 }
 
+// Records why a page was not written (the first reason wins) and fails.
+bool fail(std::string* failure, const char* why) {
+  if (failure && failure->empty()) *failure = why;
+  return false;
+}
+
+constexpr const char* kNotConverted = "the image could not be converted for this format";
+
 bool writeTiffBranch(KitImage& image, const char* path, FILE* multipageFile,
                      MultipageTiff& multipageImage, int32_t bitsPerPixel, int32_t compression,
-                     const ImageOutputSettings& settings) {
+                     const ImageOutputSettings& settings, std::string* failure) {
   const bool dither = settings.dither != 0;
-  if (isFaxCode(compression) && !shapeForFax(image, compression, dither)) return false;
+  if (isFaxCode(compression) && !shapeForFax(image, compression, dither)) {
+    return fail(failure, "the image could not be resampled to the fax width");
+  }
   if (settings.forceBlackWhiteTiff && image.bitsPerPixel() != 1 &&
       !reduceBitDepth(image, 1, dither)) {
-    return false;
+    return fail(failure, kNotConverted);
   }
   if ((compression == 3 || compression == 4) && bitsPerPixel > 1 && image.bitsPerPixel() != 1) {
     int level = settings.threshold != 0 ? settings.threshold : optimalThreshold(image);
-    if (level > 0 && !applyGrayThreshold(image, level)) return false;
-    if (image.bitsPerPixel() != 1 && !reduceBitDepth(image, 1, dither)) return false;
+    if (level > 0 && !applyGrayThreshold(image, level)) return fail(failure, kNotConverted);
+    if (image.bitsPerPixel() != 1 && !reduceBitDepth(image, 1, dither)) {
+      return fail(failure, kNotConverted);
+    }
   }
   if (settings.forceXDpi > 0 && settings.forceYDpi > 0) {
     image.setXDpi(settings.forceXDpi);
     image.setYDpi(settings.forceYDpi);
   }
   image.setTiffCompression(tiffCompressionTag(compression));
-  if (multipageFile) return multipageImage.appendPage(multipageFile, image);
-  return saveImage(image, path, ImageFormat::Tiff);
+  if (multipageFile) {
+    errno = 0;
+    if (multipageImage.appendPage(multipageFile, image)) return true;
+    return fail(failure, std::ferror(multipageFile) && errno ? std::strerror(errno)
+                                                             : "the multipage TIFF page failed");
+  }
+  return saveImage(image, path, ImageFormat::Tiff, failure);
 }
 
 bool convertAndSave(KitImage& image, const char* path, FILE* multipageFile,
                     MultipageTiff& multipageImage, int32_t bitsPerPixel, int32_t compression,
-                    int32_t jpegQuality, bool trim, const ImageOutputSettings& settings) {
-  if (trim && !trimWhiteMargins(image)) return false;
+                    int32_t jpegQuality, bool trim, const ImageOutputSettings& settings,
+                    std::string* failure) {
+  if (trim && !trimWhiteMargins(image)) return fail(failure, "the image could not be trimmed");
   std::optional<ImageFormat> format = imageFormatForPath(path);
-  if (!format) return false;
+  if (!format) return fail(failure, "no image format is written for this file extension");
   switch (*format) {
     case ImageFormat::Tiff:
       return writeTiffBranch(image, path, multipageFile, multipageImage, bitsPerPixel, compression,
-                             settings);
+                             settings, failure);
     case ImageFormat::Jpeg:
       if (jpegQuality >= kMinJpegQuality && jpegQuality <= kMaxJpegQuality) {
         image.setJpegQuality(jpegQuality);
       }
       break;
     case ImageFormat::Gif:
-      if (image.bitsPerPixel() > 8 && !reduceBitDepth(image, 8, settings.dither != 0)) return false;
+      if (image.bitsPerPixel() > 8 && !reduceBitDepth(image, 8, settings.dither != 0)) {
+        return fail(failure, kNotConverted);
+      }
       break;
     default: break;
   }
-  return saveImage(image, path, *format);
+  return saveImage(image, path, *format, failure);
 }
 
 }  // namespace
@@ -116,8 +138,8 @@ int tiffCompressionTag(int32_t compression) {
 bool writeKitPage(KitImage& image, int32_t pageNumber, const char* path, FILE* multipageFile,
                   MultipageTiff& multipageImage, int32_t xDpi, int32_t yDpi, int32_t bitsPerPixel,
                   int32_t compression, int32_t jpegQuality, bool trim,
-                  const ImageOutputSettings& settings) {
-  if (!image.isValid() || !path) return false;
+                  const ImageOutputSettings& settings, std::string* failure) {
+  if (!image.isValid() || !path) return fail(failure, "no page image");
   if (settings.forceXDpi > 0 && settings.forceYDpi > 0) {
     image.setXDpi(settings.forceXDpi);
     image.setYDpi(settings.forceYDpi);
@@ -126,7 +148,7 @@ bool writeKitPage(KitImage& image, int32_t pageNumber, const char* path, FILE* m
     image.setYDpi(yDpi);
   }
   bool ok = convertAndSave(image, path, multipageFile, multipageImage, bitsPerPixel, compression,
-                           jpegQuality, trim, settings);
+                           jpegQuality, trim, settings, failure);
   if (settings.listFiles) {
     std::printf("Page %d is: %s\n", pageNumber, path);
     std::fflush(nullptr);
@@ -137,12 +159,12 @@ bool writeKitPage(KitImage& image, int32_t pageNumber, const char* path, FILE* m
 bool writePageImage(int32_t pageNumber, const RasterBitmap& bitmap, const char* path,
                     FILE* multipageFile, MultipageTiff& multipageImage, int32_t xDpi, int32_t yDpi,
                     int32_t bitsPerPixel, int32_t compression, int32_t jpegQuality, bool trim,
-                    const ImageOutputSettings& settings) {
-  if (depthOfMode(bitmap.mode()) != bitsPerPixel) return false;
+                    const ImageOutputSettings& settings, std::string* failure) {
+  if (depthOfMode(bitmap.mode()) != bitsPerPixel) return fail(failure, "no page image");
   KitImage image;
   if (!image.createFromRows(bitmap.data(), bitmap.width(), bitmap.height(), bitsPerPixel,
                             bitmap.rowSize())) {
-    return false;
+    return fail(failure, "the page image could not be made (too large)");
   }
   if (bitmap.mode() == RasterColorMode::Rgb8) {
     // The kit keeps 24-bit pixels as blue, green, red.
@@ -152,7 +174,7 @@ bool writePageImage(int32_t pageNumber, const RasterBitmap& bitmap, const char* 
     }
   }
   return writeKitPage(image, pageNumber, path, multipageFile, multipageImage, xDpi, yDpi,
-                      bitsPerPixel, compression, jpegQuality, trim, settings);
+                      bitsPerPixel, compression, jpegQuality, trim, settings, failure);
 }
 
 bool writePageImage(int32_t pageNumber, const RasterBitmap& bitmap, const char* path,

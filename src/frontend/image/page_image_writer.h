@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "frontend/image/kit_image.h"
 
@@ -73,14 +74,16 @@ int tiffCompressionTag(int32_t compression);
 // Returns true when the file (or the multipage page) was written. Nothing
 // is printed except the "-listfiles" line, which appears whatever the
 // outcome once the page image could be made. A failed conversion writes
-// no file; a failed save removes what it had written.
+// no file; a failed save removes what it had written (a regular file only).
+// When false and failure is given, failure receives the reason (a short
+// text without the path) for the caller to report.
 bool writePageImage(int32_t pageNumber, const RasterBitmap& bitmap, const char* path,
                     FILE* multipageFile, MultipageTiff& multipageImage, int32_t xDpi, int32_t yDpi,
                     int32_t bitsPerPixel, int32_t compression, int32_t jpegQuality, bool trim);
 bool writePageImage(int32_t pageNumber, const RasterBitmap& bitmap, const char* path,
                     FILE* multipageFile, MultipageTiff& multipageImage, int32_t xDpi, int32_t yDpi,
                     int32_t bitsPerPixel, int32_t compression, int32_t jpegQuality, bool trim,
-                    const ImageOutputSettings& settings);
+                    const ImageOutputSettings& settings, std::string* failure = nullptr);
 
 // The stage's steps after the page image exists (resolution, trimming,
 // format choice, conversions, save, "-listfiles"), on a KitImage made from
@@ -88,4 +91,4 @@ bool writePageImage(int32_t pageNumber, const RasterBitmap& bitmap, const char* 
 bool writeKitPage(KitImage& image, int32_t pageNumber, const char* path, FILE* multipageFile,
                   MultipageTiff& multipageImage, int32_t xDpi, int32_t yDpi, int32_t bitsPerPixel,
                   int32_t compression, int32_t jpegQuality, bool trim,
-                  const ImageOutputSettings& settings);
+                  const ImageOutputSettings& settings, std::string* failure = nullptr);

@@ -1,5 +1,6 @@
 // Reading classic cross-reference sections and cross-reference streams.
 #include <algorithm>
+#include <cstdint>
 
 #include "pdf/object/pdf_array.h"
 #include "pdf/object/pdf_dict.h"
@@ -12,6 +13,9 @@ namespace {
 
 // The first table size; it doubles from there.
 constexpr int64_t kInitialTableSize = 1024;
+// Widest field of a cross-reference stream entry ("W"): 8 bytes hold any
+// 64-bit offset the PDF format allows.
+constexpr int32_t kMaxXrefFieldBytes = 8;
 
 // Reads a section's "Prev" (not resolved) into *hasPrev and *prev: an
 // Integer, or, where refAllowed, a Reference whose number is the position
@@ -117,7 +121,7 @@ bool XrefTable::readXrefStream(const PdfObject& streamObj, bool* hasPrev, uint32
   int32_t w[3];
   for (int i = 0; i < 3; ++i) {
     const PdfObject& wi = wObj.getArray()->atRaw(i);
-    if (!wi.isInt() || wi.getInt() < 0 || wi.getInt() > 4) return false;
+    if (!wi.isInt() || wi.getInt() < 0 || wi.getInt() > kMaxXrefFieldBytes) return false;
     w[i] = wi.getInt();
   }
 
@@ -145,23 +149,30 @@ bool XrefTable::readXrefStreamSubsection(PdfStream* data, const int32_t w[3], in
                                          int32_t n) {
   if (!coversValidRange(first, n)) return false;
   const int32_t entrySize = w[0] + w[1] + w[2];
-  uint8_t entry[12];
+  uint8_t entry[3 * kMaxXrefFieldBytes];
   for (int32_t i = 0; i < n; ++i) {
     if (data->readBytes(entry, entrySize) < entrySize) return false;
     const uint8_t* p = entry;
     auto field = [&p](int32_t width) {
-      uint32_t v = 0;
+      uint64_t v = 0;
       for (int32_t k = 0; k < width; ++k) v = (v << 8) | *p++;
       return v;
     };
-    uint32_t kind = w[0] == 0 ? 1 : field(w[0]);
-    uint32_t offset = field(w[1]);
-    uint32_t gen = field(w[2]);
+    const uint64_t kind = w[0] == 0 ? 1 : field(w[0]);
+    const uint64_t offset = field(w[1]);
+    const uint64_t gen = field(w[2]);
     int32_t num = first + i;
     growTo(int64_t(num) + 1);
     if (slots_[size_t(num)].offset != XrefSlot::kUnset) continue;
     if (kind > 2) return false;
-    fillSlot(num, offset, int32_t(gen), static_cast<XrefSlotKind>(kind));
+    // An offset (or object stream number, or index) wider than a slot holds
+    // lies beyond any file this table reads: the entry is kept as free, so
+    // the object fetches as Null and older sections do not revive it.
+    if (kind != 0 && (offset >= XrefSlot::kUnset || gen > uint64_t(INT32_MAX))) {
+      fillSlot(num, 0, 0, XrefSlotKind::Free);
+      continue;
+    }
+    fillSlot(num, uint32_t(offset), int32_t(gen), static_cast<XrefSlotKind>(kind));
   }
   return true;
 }

@@ -323,7 +323,7 @@ TEST(XrefTableTest, BadCrossReferenceStreamsAreRebuilt) {
     std::string dict;
     std::vector<TestPdfWriter::XrefRow> rows;
   } cases[] = {
-      {"W entry above 4", "/Size 2 /W [1 5 2]", {}},
+      {"W entry above 8", "/Size 2 /W [1 9 2]", {}},
       {"W too short", "/Size 2 /W [1 4]", {}},
       {"no Size", "/W [1 4 2]", {}},
       {"kind 3", "/Size 1 /W [1 4 2]", {{3, 0, 0}}},
@@ -348,6 +348,31 @@ TEST(XrefTableTest, BadCrossReferenceStreamsAreRebuilt) {
     ASSERT_TRUE(t.table->isValid());
     EXPECT_TRUE(t.table->wasRebuilt());
   }
+}
+
+// W [1 8 2]: 8-byte offsets are read; one beyond what the table holds (past
+// any file it reads) is an invalid entry that fetches as Null.
+TEST(XrefTableTest, CrossReferenceStreamsWithEightByteOffsets) {
+  TestPdfWriter w = basicFile();
+  const size_t x = w.size();
+  auto row = [](uint8_t kind, uint64_t offset, uint16_t gen) {
+    std::string bin(1, char(kind));
+    for (int k = 7; k >= 0; --k) bin += char((offset >> (8 * k)) & 0xff);
+    bin += char(gen >> 8);
+    bin += char(gen & 0xff);
+    return bin;
+  };
+  const std::string bin = row(0, 0, 65535) + row(1, w.offsetOf(1), 0) + row(1, w.offsetOf(2), 0) +
+                          row(1, (uint64_t{1} << 32) + w.offsetOf(3), 0) + row(1, x, 0);
+  w.object(4, "<< /Type /XRef /Size 5 /W [1 8 2] /Root 1 0 R /Length " +
+                  std::to_string(bin.size()) + " >>\nstream\n" + bin + "\nendstream");
+  w.startxref(x);
+  OpenTable t(w.bytes());
+  ASSERT_TRUE(t.table->isValid());
+  EXPECT_FALSE(t.table->wasRebuilt());
+  EXPECT_TRUE(t.table->trailerDict()->find("Root").isDict("Catalog"));
+  EXPECT_TRUE(t.table->fetch(2, 0).isDict("Pages"));
+  EXPECT_TRUE(t.table->fetch(3, 0).isNull());
 }
 
 TEST(XrefTableTest, SelfReferringObjectsEnd) {

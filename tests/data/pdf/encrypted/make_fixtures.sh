@@ -16,3 +16,5 @@ $Q --encrypt "" owner 128 --use-aes=y --cleartext-metadata -- ../plain.pdf aesv2
 $Q --encrypt user owner 256 -- ../plain.pdf aes256.pdf
 $Q --encrypt user owner 256 --force-R5 -- ../plain.pdf aes256-r5.pdf
 qpdf --static-id --static-aes-iv --compress-streams=n --object-streams=generate --encrypt user owner 128 --use-aes=y -- ../plain.pdf aesv2-objstm.pdf
+# AES-256 with long passwords: user "u" x 100, owner "o" x 127 (32-byte option buffers cut them).
+qpdf --static-id --static-aes-iv --compress-streams=n --object-streams=disable --encrypt "$(printf 'u%.0s' $(seq 100))" "$(printf 'o%.0s' $(seq 127))" 256 -- ../plain.pdf aes256-long-passwords.pdf
