@@ -391,6 +391,16 @@ bool JpegDecoder::setUpImage() {
 // ---- bits ----
 
 void JpegDecoder::fillBits() {
+  // Fast path: buffered bytes other than 0xFF.
+  if (!bitsEnded_) {
+    while (bitCount_ <= 56 && inPos_ < inEnd_) {
+      uint8_t b = input_[inPos_];
+      if (b == 0xFF) break;
+      ++inPos_;
+      bitBuf_ |= static_cast<uint64_t>(b) << (56 - bitCount_);
+      bitCount_ += 8;
+    }
+  }
   while (bitCount_ <= 56) {
     uint32_t b = 0;
     if (bitsEnded_) {
@@ -489,6 +499,20 @@ bool JpegDecoder::decodeSequentialBlock(Component& c, const uint16_t* quant, int
   int pending = 0;
   int zeroRuns = 0;
   for (int k = 1; k <= 63;) {
+    if (bitCount_ < 32) fillBits();
+    // A short code with its magnitude bits in one look-up.
+    if (int fast = ac.fastAc(peekBits(JpegHuffmanTable::kLookupBits))) {
+      dropBits(fast & 15);
+      zeroRuns = 0;
+      k += pending + ((fast >> 4) & 15);
+      pending = 0;
+      if (k > 63) break;
+      int z = kZigZag[k];
+      block[z] = clampDequantized(int64_t{fast >> 8} * quant[z]);
+      any = true;
+      ++k;
+      continue;
+    }
     int sym = decodeSymbol(ac);
     if (sym < 0) return false;
     if (sym == 0xF0 && zeroRuns < 3) {

@@ -21,6 +21,14 @@ void JpegHuffmanTable::build(const uint8_t counts[16], const uint8_t* symbols, i
     int length = 0;
     int sym = matchFrom(bits << (16 - kLookupBits), 1, &length);
     lookup_[bits] = (sym >= 0 && length <= kLookupBits) ? static_cast<uint16_t>(length << 8 | sym) : 0;
+    fastAc_[bits] = 0;
+    int size = sym & 15;
+    if (sym < 0 || length > kLookupBits || size == 0 || length + size > kLookupBits) continue;
+    // The magnitude bits follow the code (T.81 F.2.2.1).
+    int32_t v = static_cast<int32_t>((bits >> (kLookupBits - length - size)) & ((1u << size) - 1));
+    if (v < (1 << (size - 1))) v -= (1 << size) - 1;
+    if (v < -128 || v > 127) continue;
+    fastAc_[bits] = static_cast<int16_t>(v * 256 + ((sym >> 4) << 4) + length + size);
   }
   defined_ = true;
 }

@@ -25,6 +25,11 @@ public:
   // Look-up on the next kLookupBits bits: code length (0 when no code of at
   // most kLookupBits bits matches) in the high byte, symbol in the low byte.
   uint16_t lookup(uint32_t bits) const { return lookup_[bits]; }
+  // For AC tables: the next kLookupBits bits hold a whole symbol with a
+  // non-zero size and its magnitude bits, and the value fits in 8 bits:
+  // value in the high byte (signed), run in bits 4..7, bits used in 0..3
+  // (at most kLookupBits). 0 when the bits hold no such symbol.
+  int16_t fastAc(uint32_t bits) const { return fastAc_[bits]; }
   // Slow match of a longer code: bits holds the next 16 bits; returns the
   // symbol and sets *length, or -1 when no code of 1..16 bits matches.
   int matchLong(uint32_t bits16, int* length) const;
@@ -38,4 +43,5 @@ private:
   uint16_t count_[17] = {};
   uint8_t symbols_[kMaxSymbols] = {};
   uint16_t lookup_[1 << kLookupBits] = {};
+  int16_t fastAc_[1 << kLookupBits] = {};
 };

@@ -17,30 +17,33 @@ constexpr int32_t kSin3Pi16 = 2276;
 constexpr int32_t kCosPi16 = 4017;
 constexpr int32_t kSinPi16 = 799;
 
+// Eight 32-bit lanes (GCC/Clang vector extension; plain SSE2 registers on
+// x86-64) and eight bytes.
+typedef int32_t V8 __attribute__((vector_size(32)));
+typedef uint8_t V8u8 __attribute__((vector_size(8)));
+
 inline uint8_t clampSample(int32_t x) {
   int32_t v = ((x + 8) >> 4) + 128;
   return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
-// One 1-D pass over 8 values p[0], p[step], ... The row pass keeps 4 more
-// fractional bits (products with >> 8, odd inputs times 16) than the column
-// pass (>> 12).
-template <int kShift, int kOddScale>
-inline void transform1d(int32_t* p, int step) {
+// One 1-D pass over 8 values x[0..7] (scalars for a row, vectors of eight
+// lanes for all columns). The row pass keeps 4 more fractional bits
+// (products with >> 8, odd inputs times 16) than the column pass (>> 12).
+template <int kShift, int kOddScale, typename T>
+inline void transform1d(T* x) {
   constexpr int32_t kRound = 1 << (kShift - 1);
-  const int32_t x0 = p[0], x1 = p[step], x2 = p[2 * step], x3 = p[3 * step];
-  const int32_t x4 = p[4 * step], x5 = p[5 * step], x6 = p[6 * step], x7 = p[7 * step];
   // stage 4
-  int32_t t0 = (kSqrt2 * x0 + kRound) >> kShift;
-  int32_t t1 = (kSqrt2 * x4 + kRound) >> kShift;
-  int32_t t2 = x2;
-  int32_t t3 = x6;
-  int32_t t4 = (kHalfSqrt2 * (x1 - x7) + kRound) >> kShift;
-  int32_t t7 = (kHalfSqrt2 * (x1 + x7) + kRound) >> kShift;
-  int32_t t5 = x3 * kOddScale;
-  int32_t t6 = x5 * kOddScale;
+  T t0 = (kSqrt2 * x[0] + kRound) >> kShift;
+  T t1 = (kSqrt2 * x[4] + kRound) >> kShift;
+  T t2 = x[2];
+  T t3 = x[6];
+  T t4 = (kHalfSqrt2 * (x[1] - x[7]) + kRound) >> kShift;
+  T t7 = (kHalfSqrt2 * (x[1] + x[7]) + kRound) >> kShift;
+  T t5 = x[3] * kOddScale;
+  T t6 = x[5] * kOddScale;
   // stage 3
-  int32_t u = (t0 - t1 + 1) >> 1;
+  T u = (t0 - t1 + 1) >> 1;
   t0 = (t0 + t1 + 1) >> 1;
   t1 = u;
   u = (kSin3Pi8 * t2 + kCos3Pi8 * t3 + kRound) >> kShift;
@@ -66,14 +69,14 @@ inline void transform1d(int32_t* p, int step) {
   t5 = (kCosPi16 * t5 - kSinPi16 * t6 + 2048) >> 12;
   t6 = u;
   // stage 1
-  p[0] = t0 + t7;
-  p[7 * step] = t0 - t7;
-  p[step] = t1 + t6;
-  p[6 * step] = t1 - t6;
-  p[2 * step] = t2 + t5;
-  p[5 * step] = t2 - t5;
-  p[3 * step] = t3 + t4;
-  p[4 * step] = t3 - t4;
+  x[0] = t0 + t7;
+  x[7] = t0 - t7;
+  x[1] = t1 + t6;
+  x[6] = t1 - t6;
+  x[2] = t2 + t5;
+  x[5] = t2 - t5;
+  x[3] = t3 + t4;
+  x[4] = t3 - t4;
 }
 
 }  // namespace
@@ -93,17 +96,22 @@ void transformBlock(int32_t* block, uint8_t* out, int32_t stride) {
       for (int i = 0; i < 8; ++i) p[i] = v;
       continue;
     }
-    transform1d<8, 16>(p, 1);
+    transform1d<8, 16>(p);
   }
-  for (int c = 0; c < 8; ++c) {
-    int32_t* p = block + c;
-    if ((p[8] | p[16] | p[24] | p[32] | p[40] | p[48] | p[56]) == 0) {
-      uint8_t v = clampSample((p[0] * kSqrt2 + 8192) >> 14);
-      for (int i = 0; i < 8; ++i) out[i * stride + c] = v;
-      continue;
-    }
-    transform1d<12, 1>(p, 8);
-    for (int i = 0; i < 8; ++i) out[i * stride + c] = clampSample(p[8 * i]);
+  // Columns: all eight at once, lane by lane the same arithmetic as the
+  // scalar pass; columns whose AC values are all 0 take the shortcut value.
+  V8 x[8];
+  for (int i = 0; i < 8; ++i) std::memcpy(&x[i], block + 8 * i, sizeof(V8));
+  const V8 zeroAc = (x[1] | x[2] | x[3] | x[4] | x[5] | x[6] | x[7]) == 0;
+  const V8 flat = (x[0] * kSqrt2 + 8192) >> 14;
+  transform1d<12, 1>(x);
+  for (int i = 0; i < 8; ++i) {
+    V8 v = (zeroAc & flat) | (~zeroAc & x[i]);
+    v = ((v + 8) >> 4) + 128;
+    v = v < 0 ? 0 : v;
+    v = v > 255 ? 255 : v;
+    V8u8 bytes = __builtin_convertvector(v, V8u8);
+    std::memcpy(out + i * stride, &bytes, 8);
   }
 }
 
