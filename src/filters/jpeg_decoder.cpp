@@ -382,7 +382,7 @@ bool JpegDecoder::setUpImage() {
         for (int32_t x = 0; x < width_; ++x) c.xmap[static_cast<size_t>(x)] = x * c.h / hMax_;
       }
     }
-    if (!sequentialRows_) c.coefs.assign(static_cast<size_t>(c.blocksPerLine) * c.blockRows * 64, 0);
+    if (!sequentialRows_) c.coefRows.resize(static_cast<size_t>(c.blockRows));
   }
   line_.assign(static_cast<size_t>(width_) * numComponents_, 0);
   return true;
@@ -456,6 +456,12 @@ inline int32_t JpegDecoder::receiveExtend(int size) {
 }
 
 // ---- scans ----
+
+int16_t* JpegDecoder::coefRow(Component& c, int32_t blockRow) {
+  CheckedVector<int16_t>& row = c.coefRows[static_cast<size_t>(blockRow)];
+  if (row.empty()) row.assign(static_cast<size_t>(c.blocksPerLine) * 64, 0);
+  return row.data();
+}
 
 void JpegDecoder::startScan() {
   resetBits();
@@ -639,8 +645,8 @@ void JpegDecoder::decodeWholeScan() {
           Component& c = comps_[scanComps_[i]];
           for (int by = 0; by < c.v; ++by)
             for (int bx = 0; bx < c.h; ++bx) {
-              size_t index = (static_cast<size_t>(my * c.v + by) * c.blocksPerLine + mx * c.h + bx) * 64;
-              if (!decodeOne(c, c.coefs.data() + index)) return;
+              int16_t* coefs = coefRow(c, my * c.v + by) + static_cast<size_t>(mx * c.h + bx) * 64;
+              if (!decodeOne(c, coefs)) return;
             }
         }
       }
@@ -657,8 +663,7 @@ void JpegDecoder::decodeWholeScan() {
   for (int32_t by = 0; by < blocksHigh; ++by)
     for (int32_t bx = 0; bx < blocksWide; ++bx) {
       if (!restartCheck()) return;
-      size_t index = (static_cast<size_t>(by) * c.blocksPerLine + bx) * 64;
-      if (!decodeOne(c, c.coefs.data() + index)) return;
+      if (!decodeOne(c, coefRow(c, by) + static_cast<size_t>(bx) * 64)) return;
     }
 }
 
@@ -694,8 +699,14 @@ void JpegDecoder::convertMcuRow(int32_t row) {
     Component& c = comps_[i];
     const uint16_t* quant = quant_[c.quant];
     for (int by = 0; by < c.v; ++by) {
-      const int16_t* coefs = c.coefs.data() + static_cast<size_t>(row * c.v + by) * c.blocksPerLine * 64;
       uint8_t* outRow = c.plane.data() + static_cast<size_t>(by) * 8 * c.planeStride;
+      const CheckedVector<int16_t>& stored = c.coefRows[static_cast<size_t>(row * c.v + by)];
+      if (stored.empty()) {
+        // Never reached by a scan: every block is 0, mid-gray.
+        std::memset(outRow, jpegidct::dcOnlySample(0), static_cast<size_t>(c.planeStride) * 8);
+        continue;
+      }
+      const int16_t* coefs = stored.data();
       for (int32_t bx = 0; bx < c.blocksPerLine; ++bx, coefs += 64) {
         int32_t any = 0;
         block[0] = clampDequantized(int64_t{coefs[0]} * quant[0]);

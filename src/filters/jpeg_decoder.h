@@ -8,7 +8,9 @@
 // A baseline image whose first scan holds every component is decoded one
 // MCU row at a time as it is read; other images (progressive, or one scan
 // per component) read every scan into whole-image coefficient buffers at
-// restart() and are converted one MCU row at a time as they are read.
+// restart() (allocated by block row as the scans reach them, at most
+// limits::kMaxJpegCoefficients) and are converted one MCU row at a time as
+// they are read.
 //
 // Bad input: a header error (unsupported frame type, bad sizes or sampling
 // factors, undefined tables, images over limits::kMaxJpegCoefficients)
@@ -20,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "filters/decode_stage.h"
 #include "filters/jpeg_color_convert.h"
@@ -58,7 +61,10 @@ private:
     int32_t eobRun = 0;  // progressive end-of-band run still to apply
     int32_t blocksPerLine = 0, blockRows = 0;  // padded to whole MCUs
     int32_t planeStride = 0;
-    CheckedVector<int16_t> coefs;  // whole-image mode, natural order per block
+    // Whole-image mode: one entry per block row, allocated when a scan first
+    // reaches it (rows never reached hold no memory and decode as 0);
+    // blocks of 64 coefficients in natural order.
+    CheckedVector<CheckedVector<int16_t>> coefRows;
     CheckedVector<uint8_t> plane;  // one MCU row of samples (8 * v lines)
     CheckedVector<uint8_t> wide;   // one row upsampled to the image width
     CheckedVector<int32_t> xmap;   // general horizontal upsampling: source column
@@ -103,6 +109,8 @@ private:
   int decodeSymbol(const JpegHuffmanTable& table);
   int32_t receiveExtend(int size);
 
+  // The coefficients of block row `blockRow` of c, allocated on first use.
+  int16_t* coefRow(Component& c, int32_t blockRow);
   void startScan();
   bool restartCheck();
   bool decodeSequentialBlock(Component& c, const uint16_t* quant, int32_t* block, bool* hasAc);

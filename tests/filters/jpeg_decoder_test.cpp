@@ -286,8 +286,9 @@ TEST(JpegDecoderTest, MalformedHeadersGiveNoData) {
 
 TEST(JpegDecoderTest, HugeFrameForItsDataIsCheap) {
   // A progressive frame of 65535 x 65535 x 3 would need 25 GB of
-  // coefficients: refused. One within the bound but with no scan data is
-  // delivered as mid-gray, row by row, without decoding up front.
+  // coefficients: refused. One within the bound whose scans end after a few
+  // blocks holds coefficients only for the block rows the scans reached and
+  // delivers the rest as mid-gray.
   EncodeOptions o;
   o.width = o.height = 16;
   o.progressive = true;
@@ -314,6 +315,7 @@ TEST(JpegDecoderTest, HugeFrameForItsDataIsCheap) {
   big->restart();
   uint8_t row[8000];
   ASSERT_EQ(big->readBytes(row, 8000), 8000);
+  EXPECT_EQ(row[7999], 128);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
