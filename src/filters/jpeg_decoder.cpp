@@ -1,5 +1,6 @@
 #include "filters/jpeg_decoder.h"
 
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -627,13 +628,16 @@ bool JpegDecoder::decodeProgressiveBlock(Component& c, int16_t* block) {
 void JpegDecoder::decodeWholeScan() {
   int32_t block[64];
   bool hasAc;
-  static const uint16_t kUnitQuant[64] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-                                          1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-                                          1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+  // Coefficients are kept quantised; they are dequantised at conversion.
+  static const auto kUnitQuant = [] {
+    std::array<uint16_t, 64> q;
+    q.fill(1);
+    return q;
+  }();
   auto decodeOne = [&](Component& c, int16_t* coefs) {
     if (progressive_) return decodeProgressiveBlock(c, coefs);
     std::memset(block, 0, sizeof block);
-    if (!decodeSequentialBlock(c, kUnitQuant, block, &hasAc)) return false;
+    if (!decodeSequentialBlock(c, kUnitQuant.data(), block, &hasAc)) return false;
     for (int i = 0; i < 64; ++i) coefs[i] = static_cast<int16_t>(block[i]);
     return true;
   };

@@ -73,6 +73,7 @@ TEST(JpegDecoderTest, MatchesLibjpegTurbo) {
     int h, v, width, height, restart;
     bool progressive;
     int tolerance;
+    bool scanPerComponent = false;
   } cases[] = {
       {"gray", JCS_GRAYSCALE, JCS_GRAYSCALE, 1, 1, 61, 37, 0, false, 1},
       {"gray progressive", JCS_GRAYSCALE, JCS_GRAYSCALE, 1, 1, 61, 37, 0, true, 1},
@@ -92,6 +93,8 @@ TEST(JpegDecoderTest, MatchesLibjpegTurbo) {
       {"restart every 3 MCUs", JCS_RGB, JCS_YCbCr, 1, 1, 90, 30, 3, false, 3},
       {"restart progressive", JCS_RGB, JCS_YCbCr, 2, 2, 90, 50, 2, true, 3},
       {"gray restart", JCS_GRAYSCALE, JCS_GRAYSCALE, 1, 1, 130, 20, 5, false, 1},
+      {"sequential, one scan per component", JCS_RGB, JCS_YCbCr, 2, 2, 37, 29, 0, false, 3, true},
+      {"sequential, one scan per component, restarts", JCS_CMYK, JCS_YCCK, 2, 1, 45, 21, 2, false, 3, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,6 +107,7 @@ TEST(JpegDecoderTest, MatchesLibjpegTurbo) {
     o.height = c.height;
     o.restartInterval = c.restart;
     o.progressive = c.progressive;
+    o.scanPerComponent = c.scanPerComponent;
     // JFIF only for the color spaces it allows (libjpeg would otherwise let
     // it win over an Adobe marker).
     o.jfif = c.stored == JCS_YCbCr || c.stored == JCS_GRAYSCALE;

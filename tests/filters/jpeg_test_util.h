@@ -24,6 +24,7 @@ struct EncodeOptions {
   int quality = 85;
   int restartInterval = 0;         // MCUs
   bool progressive = false;
+  bool scanPerComponent = false;   // sequential, one non-interleaved scan per component
   bool jfif = true;
 };
 
@@ -64,6 +65,12 @@ inline Bytes encode(const EncodeOptions& o, const std::vector<uint8_t>& pixels) 
   c.restart_interval = static_cast<unsigned int>(o.restartInterval);
   c.write_JFIF_header = o.jfif ? TRUE : FALSE;
   if (o.progressive) jpeg_simple_progression(&c);
+  jpeg_scan_info scans[MAX_COMPONENTS];
+  if (o.scanPerComponent) {
+    for (int i = 0; i < c.num_components; ++i) scans[i] = jpeg_scan_info{1, {i, 0, 0, 0}, 0, 63, 0, 0};
+    c.scan_info = scans;
+    c.num_scans = c.num_components;
+  }
   jpeg_start_compress(&c, TRUE);
   const int rowBytes = o.width * c.input_components;
   while (c.next_scanline < c.image_height) {
