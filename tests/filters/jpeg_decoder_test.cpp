@@ -1,4 +1,5 @@
 #include "filters/jpeg_decoder.h"
+#include "filters/jpeg_huffman_table.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include "filter_test_util.h"
 #include "jpeg_test_util.h"
+#include "util/limits.h"
 
 namespace {
 
@@ -309,6 +311,17 @@ TEST(JpegDecoderTest, HugeFrameForItsDataIsCheap) {
     return b;
   };
   auto start = std::chrono::steady_clock::now();
+  // The bound itself: 16384 x 8192 gray is exactly limits::kMaxJpegCoefficients
+  // coefficients; one more block row is refused.
+  static_assert(limits::kMaxJpegCoefficients == int64_t{16384} * 8192);
+  for (auto [height, accepted] : {std::pair{8192, true}, std::pair{8193, false}}) {
+    SCOPED_TRACE(height);
+    std::unique_ptr<PdfStream> s = makeDecoder("DCTDecode", filtertest::memoryStream(withSize(16384, height)),
+                                               PdfObject::makeNull());
+    s->restart();
+    EXPECT_EQ(s->nextByte() >= 0, accepted);
+  }
+
   std::unique_ptr<PdfStream> huge = makeDecoder("DCTDecode", filtertest::memoryStream(withSize(65535, 65535)),
                                                 PdfObject::makeNull());
   huge->restart();
@@ -321,6 +334,31 @@ TEST(JpegDecoderTest, HugeFrameForItsDataIsCheap) {
   ASSERT_EQ(big->readBytes(row, 8000), 8000);
   EXPECT_EQ(row[7999], 128);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(JpegHuffmanTableTest, DamagedCountsNeverIndexPastTheSymbols) {
+  uint8_t symbols[300];
+  for (int i = 0; i < 300; ++i) symbols[i] = static_cast<uint8_t>(i);
+  // 200 codes of 8 bits (0..199), then 100 of 9 bits (400..499): 300
+  // symbols, more than a table holds. The 9-bit codes past the 256th
+  // symbol (456..499) match nothing.
+  uint8_t counts[16] = {0, 0, 0, 0, 0, 0, 0, 200, 100};
+  JpegHuffmanTable table;
+  table.build(counts, symbols, 300);
+  EXPECT_EQ(table.lookup(199 << 1), (8 << 8) | 199);
+  EXPECT_EQ(table.lookup(400), (9 << 8) | 200);
+  EXPECT_EQ(table.lookup(455), (9 << 8) | 255);
+  EXPECT_EQ(table.lookup(456), 0);
+  EXPECT_EQ(table.lookup(499), 0);
+  int length = 0;
+  EXPECT_EQ(table.matchLong(456u << 7, &length), -1);
+
+  // Three codes of 1 bit over-subscribe the code space: "0" and "1" match,
+  // the third code (2) can never be read.
+  uint8_t oversubscribed[16] = {3, 1};
+  table.build(oversubscribed, symbols, 4);
+  EXPECT_EQ(table.lookup(0x000), (1 << 8) | 0);
+  EXPECT_EQ(table.lookup(0x1FF), (1 << 8) | 1);
 }
 
 }  // namespace
