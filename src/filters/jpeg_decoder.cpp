@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "filters/jpeg_idct.h"
-#include "util/checked_math.h"
 #include "util/limits.h"
 
 namespace {
@@ -69,7 +68,6 @@ void JpegDecoder::resetState() {
   resetBits();
   ready_ = sequentialRows_ = false;
   ended_ = true;
-  nextMcuRow_ = 0;
   planeRow_ = -1;
   outY_ = 0;
   converter_ = nullptr;
@@ -671,7 +669,7 @@ void JpegDecoder::decodeWholeScan() {
     }
 }
 
-// Sequential mode: decodes MCU row nextMcuRow_ into the planes.
+// Sequential mode: decodes the next MCU row into the planes.
 bool JpegDecoder::decodeMcuRow() {
   int32_t block[64];
   for (int32_t mx = 0; mx < mcusPerLine_; ++mx) {
@@ -692,7 +690,6 @@ bool JpegDecoder::decodeMcuRow() {
         }
     }
   }
-  ++nextMcuRow_;
   return true;
 }
 

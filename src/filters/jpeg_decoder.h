@@ -22,7 +22,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "filters/decode_stage.h"
 #include "filters/jpeg_color_convert.h"
@@ -163,7 +162,6 @@ private:
   bool ready_ = false;       // a frame and first scan were read
   bool sequentialRows_ = false;  // MCU rows decoded as they are read
   bool ended_ = true;
-  int32_t nextMcuRow_ = 0;   // sequential mode: next MCU row to decode
   int32_t planeRow_ = -1;    // MCU row held in the planes
   int32_t outY_ = 0;
   jpegcolor::LineConverter converter_ = nullptr;
