@@ -8,6 +8,7 @@
 #include "filters/empty_decoder.h"
 #include "filters/flate_decoder.h"
 #include "filters/hex_decoder.h"
+#include "filters/jpeg_decoder.h"
 #include "filters/lzw_decoder.h"
 #include "filters/run_length_decoder.h"
 #include "pdf/object/pdf_array.h"
@@ -34,6 +35,10 @@ std::unique_ptr<PdfStream> makeRunLength(std::unique_ptr<PdfStream> inner, const
   return std::make_unique<RunLengthDecoder>(std::move(inner));
 }
 
+std::unique_ptr<PdfStream> makeJpeg(std::unique_ptr<PdfStream> inner, const DecodeParams& p) {
+  return std::make_unique<JpegDecoder>(std::move(inner), p.getInt("ColorTransform", -1));
+}
+
 std::unique_ptr<PdfStream> makeFlate(std::unique_ptr<PdfStream> inner, const DecodeParams& p) {
   return std::make_unique<FlateDecoder>(std::move(inner), p.getInt("Predictor", 1), p.getInt("Columns", 1),
                                         p.getInt("Colors", 1), p.getInt("BitsPerComponent", 8));
@@ -48,6 +53,7 @@ const DecoderRow kDecoders[] = {
     {"LZWDecode", "LZW", makeLzw},
     {"RunLengthDecode", "RL", makeRunLength},
     {"FlateDecode", "Fl", makeFlate},
+    {"DCTDecode", "DCT", makeJpeg},
 };
 
 }  // namespace

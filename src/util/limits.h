@@ -24,6 +24,13 @@ inline constexpr int32_t kMaxPredictorRowBytes = int32_t{1} << 26;
 // stage holds its own buffers (32 KB for Flate). A longer array decodes to
 // no bytes, as an unknown filter does.
 inline constexpr int32_t kMaxFilterChainLength = 16;
+// Coefficients (16-bit) a progressive or multi-scan JPEG may hold for the
+// whole image (256 MB: a 44-megapixel 4:4:4 or 89-megapixel 4:2:0 photo).
+// Such images keep every coefficient until the last scan (allocated by block
+// row as the scans reach them); larger frames are refused as header errors
+// (the image is empty). Single-scan sequential images hold only one MCU row
+// and have no such bound.
+inline constexpr int64_t kMaxJpegCoefficients = int64_t{1} << 27;
 
 // ---- cross-reference table and document (pdf/xref, pdf/document) ----
 // Object numbers a cross-reference table may hold (ISO 32000-1 annex C caps
