@@ -64,6 +64,9 @@ GlobalSettings* globalSettings() { return gGlobalSettings.load(); }
 void setGlobalSettings(GlobalSettings* settings) { gGlobalSettings.store(settings); }
 
 GlobalSettings::GlobalSettings(const ByteString& configFileName) {
+  for (const char* name : {"Latin1", "ASCII7", "Symbol", "ZapfDingbats", "UTF-8", "UCS-2"}) {
+    residentUnicodeMaps_.push_back(UnicodeEncodingMap::makeBuiltIn(ByteString(name)));
+  }
   // Entered from the top so that a name listed twice keeps its lowest code.
   for (int code = 255; code >= 0; --code) {
     if (const char* name = kMacRomanEncoding[code]) nameToCode_.add(name, code);
@@ -72,6 +75,8 @@ GlobalSettings::GlobalSettings(const ByteString& configFileName) {
   for (int32_t i = 0; i < kNameToUnicodeTableSize; ++i) {
     nameToUnicode_.add(kNameToUnicodeTable[i].name, kNameToUnicodeTable[i].unicode);
   }
+
+  registerBundledEncodingFiles();
 
   ConfigParser parser(*this);
   if (!configFileName.empty() && parser.parseFileNamed(configFileName.chars())) return;

@@ -31,9 +31,13 @@
 #include <string_view>
 #include <vector>
 
+#include "config/cmap_table.h"
+#include "config/code_to_unicode_map.h"
 #include "config/display_font_entry.h"
 #include "config/name_to_code_table.h"
 #include "config/owning_string_map.h"
+#include "config/resource_cache.h"
+#include "config/unicode_encoding_map.h"
 #include "util/byte_string.h"
 
 class InstalledFontList;
@@ -95,9 +99,23 @@ public:
   // The Unicode-to-Unicode file of the first registered font-name fragment,
   // in registry order, that occurs anywhere in fontName.
   std::optional<ByteString> unicodeToUnicodeFile(const ByteString& fontName);
-  // Parsed-resource caches (CMaps, CID-to-Unicode maps, Unicode maps) and the
-  // resident Unicode maps join this class with the CMap code; the CMap cache
-  // and the Unicode-map cache then come with locks of their own.
+
+  // ---- parsed text-encoding resources ----
+  // Each returns a reference of the caller's own (null when the resource
+  // cannot be had), served from a four-entry most-recently-used cache with
+  // a lock of its own.
+
+  // The CMap (collection, cMapName), from the "cMapDir" folders; the
+  // Identity CMaps need no file.
+  SharedRef<CMapTable> cMapFor(const ByteString& collection, const ByteString& cMapName);
+  // The CID-to-Unicode map of a character collection ("cidToUnicode").
+  SharedRef<CodeToUnicodeMap> cidToUnicodeFor(const ByteString& collection);
+  // The Unicode-to-Unicode map registered for a fragment of fontName.
+  SharedRef<CodeToUnicodeMap> unicodeToUnicodeFor(const ByteString& fontName);
+  // The Unicode map of an output encoding: the resident built-in ones
+  // ("Latin1", "ASCII7", "Symbol", "ZapfDingbats", "UTF-8", "UCS-2") first,
+  // then a "unicodeMap" file.
+  SharedRef<UnicodeEncodingMap> unicodeMapFor(const ByteString& encodingName);
 
   // ---- display fonts ----
 
@@ -165,9 +183,19 @@ public:
 private:
   friend class ConfigParser;
 
+  // Registers the CMap folder and CID-to-Unicode files of the Resource
+  // folder for the Adobe collections (before the configuration is read).
+  void registerBundledEncodingFiles();
   static bool parseYesNo(std::string_view text, bool* value);
   bool setFlag(bool* flag, std::string_view text);
   std::optional<DisplayFontEntry> findInstalledFont(const ByteString& name) const;
+
+  // The caches lock themselves; they are not guarded by mutex_.
+  ResourceCache<CMapTable> cMapCache_;
+  ResourceCache<CodeToUnicodeMap> cidToUnicodeCache_;
+  ResourceCache<CodeToUnicodeMap> unicodeToUnicodeCache_;
+  ResourceCache<UnicodeEncodingMap> unicodeMapCache_;
+  std::vector<SharedRef<UnicodeEncodingMap>> residentUnicodeMaps_;  // made once, never changed
 
   mutable std::mutex mutex_;  // guards everything below
 

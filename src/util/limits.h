@@ -48,6 +48,22 @@ inline constexpr int32_t kMaxPageTreeDepth = 256;
 // so a negative or absurd "Count" only changes the reservation.
 inline constexpr int32_t kMaxReservedPages = 65536;
 
+// ---- CMaps and Unicode maps (config) ----
+// Bytes a CMap code may have: PDF codes have 1 to 4; longer code-space and
+// CID ranges are skipped (each byte is one 256-entry level of the tree).
+inline constexpr int32_t kMaxCMapCodeBytes = 4;
+// 256-entry levels one CMap tree may hold (1 KB each, so 16 MB at most);
+// the predefined CMaps need a few hundred, the UTF-32 ones a few thousand. Past it, ranges that need new levels are
+// skipped.
+inline constexpr int32_t kMaxCMapLevels = 16384;
+// Nested "usecmap" references followed, in CMaps and ToUnicode maps; deeper
+// ones are ignored, so a CMap that uses itself ends.
+inline constexpr int32_t kMaxUseCMapDepth = 8;
+// Codes a CID-to-Unicode, Unicode-to-Unicode or ToUnicode map may hold: real
+// codes are at most 16 bits wide (CIDs stop at 65535), so higher codes are
+// ignored rather than growing a map to gigabytes.
+inline constexpr uint32_t kMaxUnicodeMapCodes = uint32_t{1} << 20;
+
 // ---- rasterizer (raster) ----
 // Widest and tallest bitmap the rasterizer draws on (pixels). Anti-aliased
 // drawing addresses 4 subpixels per pixel in int (coverage buffer, span

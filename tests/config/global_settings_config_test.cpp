@@ -265,7 +265,11 @@ TEST_F(GlobalSettingsConfigTest, TextEncodingFileRegistries) {
   EXPECT_EQ(slurp(s->openUnicodeMapFile("X")), "unicode map");
   EXPECT_EQ(slurp(s->openUnicodeMapFile("Y")), "<none>");
   EXPECT_EQ(s->cidToUnicodeFile("Adobe-Japan1"), ByteString("/second"));
-  EXPECT_FALSE(s->cidToUnicodeFile("Adobe-GB1"));
+  // A line without its file leaves the bundled table of the Resource folder.
+  std::optional<ByteString> gb1 = s->cidToUnicodeFile("Adobe-GB1");
+  ASSERT_TRUE(gb1);
+  EXPECT_TRUE(std::string(gb1->chars()).ends_with("/Resource/cidToUnicode/Adobe-GB1.cidToUnicode"));
+  EXPECT_FALSE(s->cidToUnicodeFile("Adobe-Nonesuch"));
   EXPECT_EQ(s->unicodeToUnicodeFile("ABCDEF+FooBold"), ByteString("/foo.uu"));
   EXPECT_FALSE(s->unicodeToUnicodeFile("Fo"));
 }
