@@ -20,6 +20,10 @@ inline constexpr int32_t kStreamLengthRunOn = 500000;
 // Longest row (bytes) a PNG/TIFF row predictor accepts; a predictor with
 // longer rows is dropped and the data passes unpredicted.
 inline constexpr int32_t kMaxPredictorRowBytes = int32_t{1} << 26;
+// Columns of a fax (CCITTFaxDecode) image: the decoder holds two arrays of
+// 4-byte changing elements per column. 2^20 is far wider than any scanned
+// page (A0 at 1200 dpi is about 40,000); wider images decode to no data.
+inline constexpr int32_t kMaxFaxColumns = int32_t{1} << 20;
 
 // ---- cross-reference table and document (pdf/xref, pdf/document) ----
 // Object numbers a cross-reference table may hold (ISO 32000-1 annex C caps
