@@ -9,6 +9,7 @@
 #include "filters/empty_decoder.h"
 #include "filters/flate_decoder.h"
 #include "filters/hex_decoder.h"
+#include "filters/jbig2_decoder.h"
 #include "filters/lzw_decoder.h"
 #include "filters/run_length_decoder.h"
 #include "pdf/object/pdf_array.h"
@@ -41,14 +42,18 @@ std::unique_ptr<PdfStream> makeCcittFax(std::unique_ptr<PdfStream> inner, const 
                                            p.getBool("BlackIs1", false));
 }
 
+std::unique_ptr<PdfStream> makeJbig2(std::unique_ptr<PdfStream> inner, const DecodeParams& p) {
+  return std::make_unique<Jbig2Decoder>(std::move(inner), p.getObject("JBIG2Globals"));
+}
+
 std::unique_ptr<PdfStream> makeFlate(std::unique_ptr<PdfStream> inner, const DecodeParams& p) {
   return std::make_unique<FlateDecoder>(std::move(inner), p.getInt("Predictor", 1), p.getInt("Columns", 1),
                                         p.getInt("Colors", 1), p.getInt("BitsPerComponent", 8));
 }
 
-// One row per filter. The DCT ("DCTDecode", "DCT"), JBIG2 ("JBIG2Decode")
-// and JPEG 2000 ("JPXDecode") decoders join here as rows; until then their
-// names fall through to the EmptyDecoder.
+// One row per filter. The DCT ("DCTDecode", "DCT") and JPEG 2000
+// ("JPXDecode") decoders join here as rows; until then their names fall
+// through to the EmptyDecoder.
 const DecoderRow kDecoders[] = {
     {"ASCIIHexDecode", "AHx", makeHex},
     {"ASCII85Decode", "A85", makeBase85},
@@ -56,6 +61,7 @@ const DecoderRow kDecoders[] = {
     {"RunLengthDecode", "RL", makeRunLength},
     {"CCITTFaxDecode", "CCF", makeCcittFax},
     {"FlateDecode", "Fl", makeFlate},
+    {"JBIG2Decode", nullptr, makeJbig2},
 };
 
 }  // namespace
