@@ -4,11 +4,13 @@
 #include <utility>
 
 #include "filters/base85_decoder.h"
+#include "filters/ccitt_fax_decoder.h"
 #include "filters/decode_params.h"
 #include "filters/empty_decoder.h"
 #include "filters/flate_decoder.h"
 #include "filters/hex_decoder.h"
 #include "filters/jpeg_decoder.h"
+#include "filters/jbig2_decoder.h"
 #include "filters/lzw_decoder.h"
 #include "filters/run_length_decoder.h"
 #include "pdf/object/pdf_array.h"
@@ -39,21 +41,34 @@ std::unique_ptr<PdfStream> makeJpeg(std::unique_ptr<PdfStream> inner, const Deco
   return std::make_unique<JpegDecoder>(std::move(inner), p.getInt("ColorTransform", -1));
 }
 
+std::unique_ptr<PdfStream> makeCcittFax(std::unique_ptr<PdfStream> inner, const DecodeParams& p) {
+  return std::make_unique<CcittFaxDecoder>(std::move(inner), p.getInt("K", 0), p.getBool("EndOfLine", false),
+                                           p.getBool("EncodedByteAlign", false), p.getInt("Columns", 1728),
+                                           p.getInt("Rows", 0), p.getBool("EndOfBlock", true),
+                                           p.getBool("BlackIs1", false));
+}
+
+std::unique_ptr<PdfStream> makeJbig2(std::unique_ptr<PdfStream> inner, const DecodeParams& p) {
+  return std::make_unique<Jbig2Decoder>(std::move(inner), p.getObject("JBIG2Globals"));
+}
+
 std::unique_ptr<PdfStream> makeFlate(std::unique_ptr<PdfStream> inner, const DecodeParams& p) {
   return std::make_unique<FlateDecoder>(std::move(inner), p.getInt("Predictor", 1), p.getInt("Columns", 1),
                                         p.getInt("Colors", 1), p.getInt("BitsPerComponent", 8));
 }
 
-// One row per filter. The fax ("CCITTFaxDecode", "CCF"), DCT ("DCTDecode",
-// "DCT"), JBIG2 ("JBIG2Decode") and JPEG 2000 ("JPXDecode") decoders join
-// here as rows; until then their names fall through to the EmptyDecoder.
+// One row per filter. The DCT ("DCTDecode", "DCT") and JPEG 2000
+// ("JPXDecode") decoders join here as rows; until then their names fall
+// through to the EmptyDecoder.
 const DecoderRow kDecoders[] = {
     {"ASCIIHexDecode", "AHx", makeHex},
     {"ASCII85Decode", "A85", makeBase85},
     {"LZWDecode", "LZW", makeLzw},
     {"RunLengthDecode", "RL", makeRunLength},
+    {"CCITTFaxDecode", "CCF", makeCcittFax},
     {"FlateDecode", "Fl", makeFlate},
     {"DCTDecode", "DCT", makeJpeg},
+    {"JBIG2Decode", nullptr, makeJbig2},
 };
 
 }  // namespace

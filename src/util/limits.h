@@ -31,6 +31,22 @@ inline constexpr int32_t kMaxFilterChainLength = 16;
 // (the image is empty). Single-scan sequential images hold only one MCU row
 // and have no such bound.
 inline constexpr int64_t kMaxJpegCoefficients = int64_t{1} << 27;
+// Columns of a fax (CCITTFaxDecode) image: the decoder holds two arrays of
+// 4-byte changing elements per column. 2^20 is far wider than any scanned
+// page (A0 at 1200 dpi is about 40,000); wider images decode to no data.
+inline constexpr int32_t kMaxFaxColumns = int32_t{1} << 20;
+// Bytes of one JBIG2 bitmap (page or region): sizes come from the data, and
+// a page is decoded whole in memory. 128 MB holds an A0 page at 600 dpi
+// (70 MB); larger bitmaps are not made (the segment fails).
+inline constexpr int64_t kMaxJbig2BitmapBytes = int64_t{1} << 27;
+// Bytes of JBIG2 segment data read into memory from one stream (the data
+// may come out of a decompressing filter); the rest is ignored.
+inline constexpr int64_t kMaxJbig2InputBytes = int64_t{1} << 28;
+// Filler bytes the arithmetic (MQ) decoder feeds after its data or a marker
+// before it counts as exhausted: a decoder mirrors its encoder and needs at
+// most about three, while a tiny hostile region of 10^9 pixels would keep
+// decoding filler for minutes. Region decoding stops there.
+inline constexpr int32_t kMaxArithmeticFillerBytes = 64;
 
 // ---- cross-reference table and document (pdf/xref, pdf/document) ----
 // Object numbers a cross-reference table may hold (ISO 32000-1 annex C caps

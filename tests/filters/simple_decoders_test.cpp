@@ -60,7 +60,7 @@ TEST(SimpleDecodersTest, DecoderKinds) {
     DecoderKind kind;
   } cases[] = {{"AHx", DecoderKind::AsciiHex}, {"A85", DecoderKind::Ascii85}, {"LZW", DecoderKind::Lzw},
                {"RL", DecoderKind::RunLength}, {"Fl", DecoderKind::Flate},     {"Nope", DecoderKind::Other},
-               {"JBIG2Decode", DecoderKind::Other}};
+               {"JBIG2Decode", DecoderKind::Jbig2}, {"CCF", DecoderKind::CcittFax}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto s = makeDecoder(c.name, filtertest::memoryStream(""), PdfObject::makeNull());
