@@ -21,6 +21,8 @@ void ContentInterpreter::opRestore(PdfObject*, int32_t) {
     --skippedSaves_;
     return;
   }
+  // A form's content cannot restore the states saved around it.
+  if (saveFloor_ > 0 && saveDepth_ <= saveFloor_) return;
   restoreGraphicsState();
 }
 
