@@ -126,6 +126,9 @@ struct ImageSource {
   int32_t components = 0;
   bool gray = true;            // one byte per pixel out
   std::vector<uint8_t> table;  // one-component images: bytes per sample value
+  // DeviceRGB images on RGB pages: the byte of each component value, per
+  // component (the conversion is separable there).
+  std::vector<uint8_t> componentTables;
   const int32_t* keyRanges = nullptr;  // min/max per component, in 8-bit units
   int32_t keyLow[kMaxColorComponents] = {};
   int32_t keyHigh[kMaxColorComponents] = {};
@@ -152,7 +155,29 @@ void ImageSource::convert(const uint8_t* samples, uint8_t* out) const {
     return;
   }
   const int32_t n = components;
+  if (!componentTables.empty()) {
+    const uint8_t* t0 = componentTables.data();
+    const uint8_t* t1 = t0 + 256;
+    const uint8_t* t2 = t1 + 256;
+    for (int32_t x = 0; x < width; ++x, samples += 3, out += 3) {
+      out[0] = t0[samples[0]];
+      out[1] = t1[samples[1]];
+      out[2] = t2[samples[2]];
+    }
+    return;
+  }
+  // Neighbouring pixels often repeat: convert each run once.
+  const uint8_t* previous = nullptr;
   for (int32_t x = 0; x < width; ++x, samples += n) {
+    if (previous && std::memcmp(previous, samples, static_cast<size_t>(n)) == 0) {
+      if (gray) {
+        out[x] = out[x - 1];
+      } else {
+        std::memcpy(out + 3 * x, out + 3 * (x - 1), 3);
+      }
+      continue;
+    }
+    previous = samples;
     if (gray) {
       out[x] = fixedByte(map->pixelToGray(samples));
     } else {
@@ -239,6 +264,19 @@ void setUpConversion(ImageSource* s, const ImageColorMap* map, bool gray) {
   s->map = map;
   s->components = map->componentCount();
   s->gray = gray;
+  if (s->components == 3 && !gray && map->colorSpace()->kind() == ColorSpaceKind::DeviceRGB) {
+    const int32_t values = 1 << std::min(map->bitsPerComponent(), 8);
+    s->componentTables.assign(3 * 256, 0);
+    for (int32_t k = 0; k < 3; ++k) {
+      for (int32_t v = 0; v < values; ++v) {
+        uint8_t samples[3] = {0, 0, 0};
+        samples[k] = static_cast<uint8_t>(v);
+        const RgbColor rgb = map->pixelToRgb(samples);
+        s->componentTables[static_cast<size_t>(256 * k + v)] = fixedByte(k == 0 ? rgb.r : k == 1 ? rgb.g : rgb.b);
+      }
+    }
+    return;
+  }
   if (s->components != 1) return;
   const int32_t values = 1 << std::min(map->bitsPerComponent(), 8);
   s->table.assign(static_cast<size_t>(values) * (gray ? 1 : 3), 0);

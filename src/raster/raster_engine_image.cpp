@@ -226,6 +226,11 @@ void ImageDrawer<K>::computeRow(int64_t xa, int64_t xb) {
   if (colors_.size() < count * kN) colors_.resize(count * kN);
   if (shapes_.size() < count) shapes_.resize(count);
   const uint32_t* sums = sums_.data();
+  // 1 / block size, kept while the size repeats. The tiny addition keeps
+  // exact quotients (765 / 3) from truncating one too low; block sizes
+  // stay far below 10^7 in practice, where it cannot push a quotient up.
+  uint64_t lastSize = 0;
+  double inverse = 1;
   int64_t col = xa * xp + (xa * xq) / sw;
   for (int64_t x = xa; x <= xb; ++x) {
     const int64_t next = (x + 1) * xp + ((x + 1) * xq) / sw;
@@ -245,14 +250,20 @@ void ImageDrawer<K>::computeRow(int64_t xa, int64_t xb) {
         for (int k = 0; k < kN; ++k) out[k] = static_cast<uint8_t>(sums[c0 * kN + k]);
         shapes_[i] = hasAlpha_ ? static_cast<float>(alphaSums_[c0] / 255.0) : 1.0f;
       } else {
+        if (size != lastSize) {
+          lastSize = size;
+          inverse = 1.0 / static_cast<double>(size);
+        }
         uint64_t acc[kN] = {};
         for (int64_t c = c0; c < c1; ++c)
           for (int k = 0; k < kN; ++k) acc[k] += sums[c * kN + k];
-        for (int k = 0; k < kN; ++k) out[k] = static_cast<uint8_t>(acc[k] / size);
+        for (int k = 0; k < kN; ++k) {
+          out[k] = static_cast<uint8_t>(std::min(static_cast<double>(acc[k]) * inverse + 1e-7, 255.0));
+        }
         if (hasAlpha_) {
           uint64_t a = 0;
           for (int64_t c = c0; c < c1; ++c) a += alphaSums_[c];
-          shapes_[i] = static_cast<float>(static_cast<double>(a) / size / 255.0);
+          shapes_[i] = static_cast<float>(static_cast<double>(a) * inverse / 255.0);
         } else {
           shapes_[i] = 1.0f;
         }
