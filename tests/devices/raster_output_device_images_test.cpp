@@ -450,3 +450,40 @@ TEST_F(ImageTest, TransparencyGroupFormsAndSoftMasks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ImageTest, AnnotationAppearanceFillsItsRectangle) {
+  // BBox 0 0 10 20 into the rectangle 100 100 120 140: scaled by 2 and
+  // moved to 100, 100.
+  PdfObject appearance = objs.stream("0 g 0 0 10 20 re f", "/BBox [0 0 10 20]");
+  {
+    ContentInterpreter interp(&objs, device.get(), 1, nullptr, 72, 72, BoxRect{0, 0, 200, 200}, nullptr, 0,
+                              nullptr, nullptr);
+    interp.drawAnnotationAppearance(appearance, nullptr, 100, 100, 120, 140);
+    // Without a BBox nothing is drawn.
+    interp.drawAnnotationAppearance(objs.stream("0 g 0 0 200 200 re f", ""), nullptr, 0, 0, 200, 200);
+  }
+  EXPECT_EQ(pixel(*device, 101, 99)[0], 0);   // user (101, 101)
+  EXPECT_EQ(pixel(*device, 119, 61)[0], 0);   // user (119, 139)
+  EXPECT_EQ(pixel(*device, 121, 80)[0], 255);
+  EXPECT_EQ(pixel(*device, 110, 58)[0], 255);
+  EXPECT_EQ(pixel(*device, 10, 10)[0], 255);
+}
+
+TEST_F(ImageTest, ImagesAddTheirSampleCountToTheWorkCounterUpTo1000) {
+  for (int side : {10, 100}) {
+    SCOPED_TRACE(side);
+    objs.define(10, objs.stream(std::string(static_cast<size_t>(side) * side, '\0'),
+                                "/Subtype /Image /Width " + std::to_string(side) + " /Height " +
+                                    std::to_string(side) + " /ColorSpace /DeviceGray /BitsPerComponent 8"));
+    PdfObject res = objs.parse("<< /XObject << /Im 10 0 R >> >>");
+    ContentInterpreter interp(&objs, device.get(), 1, res.getDict(), 72, 72, BoxRect{0, 0, 10, 10}, nullptr, 0,
+                              nullptr, nullptr);
+    interp.runContent(objs.stream("/Im Do"), true);
+    // One for the operator.
+    EXPECT_EQ(interp.workCounter(), 1 + std::min(side * side, 1000));
+  }
+}
+
+}  // namespace
