@@ -32,6 +32,9 @@ namespace {
 // Samples in one image row (all components): the row buffers and column
 // sums are sized by it (16M samples: a 5.6 million pixel wide RGB row).
 constexpr int64_t kMaxImageRowSamples = int64_t{1} << 24;
+// Pixels of the 1-bit bitmap a stencil "Mask" is scaled into (8 MB); an
+// image with more samples takes its mask as a soft mask of the page's size.
+constexpr int64_t kMaxScaledStencilPixels = int64_t{1} << 26;
 // Decoded bytes read from one image's data: beyond this (a 1 GiB image,
 // 18000 x 18000 RGB) the remaining rows repeat the last one instead of
 // decoding for minutes.
@@ -348,9 +351,11 @@ void RasterOutputDevice::drawImageWithStencil(GraphicsState* state, const PdfObj
       !validSize(maskWidth, maskHeight, 1)) {
     return;
   }
-  if (maskWidth > width || maskHeight > height) {
-    // A finer mask keeps its resolution as a soft mask: 1-bit gray whose
-    // set samples hide the image (unless inverted).
+  if (maskWidth > width || maskHeight > height ||
+      static_cast<int64_t>(width) * height > kMaxScaledStencilPixels) {
+    // A finer mask keeps its resolution as a soft mask (so does the mask of
+    // a huge image): 1-bit gray whose set samples hide the image (unless
+    // inverted).
     PdfObject decode = PdfObject::makeArray(nullptr);
     decode.getArray()->append(PdfObject::makeInt(maskInvert ? 0 : 1));
     decode.getArray()->append(PdfObject::makeInt(maskInvert ? 1 : 0));

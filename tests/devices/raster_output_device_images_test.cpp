@@ -418,6 +418,14 @@ TEST_F(ImageTest, FormsNestUpToTheLimitAndSelfReferenceEnds) {
                               "/Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << /A 31 0 R >> >>"));
   renderPage(*device, objs, "/F Do", "<< /XObject << /F 31 0 R >> >>");
   EXPECT_EQ(pixel(*device, 1, 8)[0], 0);
+  // A soft-mask group that sets itself as its mask, twice.
+  const std::string gs = "<< /ExtGState << /M << /SMask << /S /Luminosity /G 40 0 R >> >> >> >>";
+  objs.define(40, objs.stream("/M gs /M gs 1 g 0 0 10 10 re f",
+                              "/Subtype /Form /BBox [0 0 10 10] /Group << /S /Transparency >> /Resources " + gs));
+  const auto maskStart = std::chrono::steady_clock::now();
+  renderPage(*device, objs, "/M gs 0 0 1 rg 0 0 10 10 re f", gs);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - maskStart).count(), 2.0);
+  EXPECT_EQ(show(pixel(*device, 5, 5)), "0,0,255");
 }
 
 TEST_F(ImageTest, FormContentCannotRestoreTheCallersState) {

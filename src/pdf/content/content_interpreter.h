@@ -273,4 +273,7 @@ private:
   std::vector<ObjectRef> activeForms_;
   // "Q" below this save depth is ignored (the saves around a running form).
   int32_t saveFloor_ = 0;
+  // The soft-mask group of the "gs" being applied, as stored (a reference
+  // guards against groups that set themselves as their own mask).
+  PdfObject softMaskGroupRef_;
 };

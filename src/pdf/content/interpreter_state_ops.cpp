@@ -175,7 +175,9 @@ void ContentInterpreter::setSoftMaskFromExtGState(const PdfDict& mask) {
   } else if (blendingSpace) {
     blendingSpace->defaultColor(&backdrop);
   }
+  softMaskGroupRef_ = mask.findRaw("G");
   drawSoftMask(group, alpha, std::move(blendingSpace), isolated, knockout, transfer.get(), backdrop);
+  softMaskGroupRef_ = PdfObject::makeNull();
 }
 
 namespace {

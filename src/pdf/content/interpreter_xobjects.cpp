@@ -283,6 +283,8 @@ void ContentInterpreter::drawSoftMask(const PdfObject& group, bool alpha, std::u
                                       bool isolated, bool knockout, const PdfFunction* transfer,
                                       const ColorValue& backdrop) {
   if (formDepth_ > kMaxFormDepth) return;
+  FormGuard guard(&activeForms_, softMaskGroupRef_);
+  if (guard.refused()) return;
   const PdfDict* dict = group.getStreamDict();
   if (!dict) return;
   double box[4];
