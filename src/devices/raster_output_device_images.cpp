@@ -3,11 +3,11 @@
 // engine asks for rows; one-component images convert through a table per
 // sample value, others pixel by pixel through the color map.
 //
-// Bounds: a row of more than kMaxImageRowSamples samples skips the image,
-// and at most kMaxImageDecodedBytes are decoded per image; when the data
-// ends (or the budget is spent) the engine is told that the remaining rows
-// repeat, so an image whose size is absurd for its data costs only its
-// visible destination area.
+// Bounds (util/limits.h): a row of more than kMaxImageRowSamples samples
+// skips the image, and at most kMaxImageDecodedBytes are decoded per image;
+// when the data ends (or the budget is spent) the engine is told that the
+// remaining rows repeat, so an image whose size is absurd for its data
+// costs only its visible destination area.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -26,19 +26,9 @@
 #include "pdf/object/pdf_stream.h"
 #include "raster/raster_engine.h"
 #include "util/checked_math.h"
+#include "util/limits.h"
 
 namespace {
-
-// Samples in one image row (all components): the row buffers and column
-// sums are sized by it (16M samples: a 5.6 million pixel wide RGB row).
-constexpr int64_t kMaxImageRowSamples = int64_t{1} << 24;
-// Pixels of the 1-bit bitmap a stencil "Mask" is scaled into (8 MB); an
-// image with more samples takes its mask as a soft mask of the page's size.
-constexpr int64_t kMaxScaledStencilPixels = int64_t{1} << 26;
-// Decoded bytes read from one image's data: beyond this (a 1 GiB image,
-// 18000 x 18000 RGB) the remaining rows repeat the last one instead of
-// decoding for minutes.
-constexpr int64_t kMaxImageDecodedBytes = int64_t{1} << 30;
 
 uint8_t fixedByte(int32_t v) {
   const int32_t c = clampFixed(v);
@@ -78,7 +68,7 @@ struct RowReader {
     ++rowsRead;
     decoded += rowBytes;
     // The next row would be all padding: report it as the repeating one.
-    if (stream->peekByte() < 0 || decoded >= kMaxImageDecodedBytes) ended = true;
+    if (stream->peekByte() < 0 || decoded >= limits::kMaxImageDecodedBytes) ended = true;
     *last = false;
     return row;
   }
@@ -99,7 +89,7 @@ void consumeInline(RowReader& rows, int32_t height) {
 
 bool validSize(int32_t width, int32_t height, int32_t components) {
   return width > 0 && height > 0 && components > 0 &&
-         static_cast<int64_t>(width) * components <= kMaxImageRowSamples;
+         static_cast<int64_t>(width) * components <= limits::kMaxImageRowSamples;
 }
 
 bool imageAntialiasOff() { return strcasecmp(gProcessOptions.imageAntialias.c_str(), "no") == 0; }
@@ -352,7 +342,7 @@ void RasterOutputDevice::drawImageWithStencil(GraphicsState* state, const PdfObj
     return;
   }
   if (maskWidth > width || maskHeight > height ||
-      static_cast<int64_t>(width) * height > kMaxScaledStencilPixels) {
+      static_cast<int64_t>(width) * height > limits::kMaxScaledStencilPixels) {
     // A finer mask keeps its resolution as a soft mask (so does the mask of
     // a huge image): 1-bit gray whose set samples hide the image (unless
     // inverted).
