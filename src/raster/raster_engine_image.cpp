@@ -163,6 +163,8 @@ class ImageDrawer {
   void readBlock(ReadRow& readRow, int64_t n);
   // Output pixels xa..xb of the current block into colors_ / shapes_.
   void computeRow(int64_t xa, int64_t xb);
+  template <typename T>
+  void computeRowFrom(const T* sums, const T* alphaSums, int64_t xa, int64_t xb);
   void drawRow(int64_t y, int64_t xa, int64_t xb, ClipResult boxClass);
   void drawPixelAt(PixelPipe& pipe, int64_t i, int dx, int dy, ClipResult rowClass);
 
@@ -175,6 +177,7 @@ class ImageDrawer {
   int64_t blockRows_ = 0;
   bool ended_ = false;       // the source said every later row repeats row_
   bool sumsConstant_ = false;  // the sums hold row_ once, and it repeats
+  bool plainRows_ = false;     // every block is one source row: no sums
   std::vector<uint8_t> colors_;
   std::vector<float> shapes_;
   bool fastOpaque_ = false;
@@ -186,6 +189,12 @@ template <SampleKind K>
 template <typename ReadRow>
 void ImageDrawer<K>::readBlock(ReadRow& readRow, int64_t n) {
   const size_t samples = static_cast<size_t>(w_) * kN;
+  if (plainRows_) {
+    // One source row per block: the row itself stands for the sums.
+    if (!ended_ && !readRow(row_.data(), hasAlpha_ ? alphaRow_.data() : nullptr)) ended_ = true;
+    blockRows_ = 1;
+    return;
+  }
   if (ended_ && sumsConstant_) return;  // the same block again
   std::fill(sums_.begin(), sums_.end(), 0u);
   if (hasAlpha_) std::fill(alphaSums_.begin(), alphaSums_.end(), 0u);
@@ -220,12 +229,21 @@ void ImageDrawer<K>::readBlock(ReadRow& readRow, int64_t n) {
 
 template <SampleKind K>
 void ImageDrawer<K>::computeRow(int64_t xa, int64_t xb) {
+  if (plainRows_) {
+    computeRowFrom(row_.data(), alphaRow_.data(), xa, xb);
+  } else {
+    computeRowFrom(sums_.data(), alphaSums_.data(), xa, xb);
+  }
+}
+
+template <SampleKind K>
+template <typename T>
+void ImageDrawer<K>::computeRowFrom(const T* sums, const T* alphaSums, int64_t xa, int64_t xb) {
   const int64_t sw = g_.scaledWidth;
   const int64_t xp = w_ / sw, xq = w_ % sw;
   const size_t count = static_cast<size_t>(xb - xa + 1);
   if (colors_.size() < count * kN) colors_.resize(count * kN);
   if (shapes_.size() < count) shapes_.resize(count);
-  const uint32_t* sums = sums_.data();
   // 1 / block size, kept while the size repeats. The tiny addition keeps
   // exact quotients (765 / 3) from truncating one too low; block sizes
   // stay far below 10^7 in practice, where it cannot push a quotient up.
@@ -248,7 +266,7 @@ void ImageDrawer<K>::computeRow(int64_t xa, int64_t xb) {
       uint8_t* out = colors_.data() + i * kN;
       if (size == 1) {
         for (int k = 0; k < kN; ++k) out[k] = static_cast<uint8_t>(sums[c0 * kN + k]);
-        shapes_[i] = hasAlpha_ ? static_cast<float>(alphaSums_[c0] / 255.0) : 1.0f;
+        shapes_[i] = hasAlpha_ ? static_cast<float>(alphaSums[c0] / 255.0) : 1.0f;
       } else {
         if (size != lastSize) {
           lastSize = size;
@@ -262,7 +280,7 @@ void ImageDrawer<K>::computeRow(int64_t xa, int64_t xb) {
         }
         if (hasAlpha_) {
           uint64_t a = 0;
-          for (int64_t c = c0; c < c1; ++c) a += alphaSums_[c];
+          for (int64_t c = c0; c < c1; ++c) a += alphaSums[c];
           shapes_[i] = static_cast<float>(static_cast<double>(a) * inverse / 255.0);
         } else {
           shapes_[i] = 1.0f;
@@ -440,6 +458,7 @@ void ImageDrawer<K>::run(ReadRow readRow, ClipResult boxClass) {
 
   const int64_t sh = g_.scaledHeight, sw = g_.scaledWidth;
   const int64_t yp = h_ / sh, yq = h_ % sh;
+  plainRows_ = yp == 0 || (yp == 1 && yq == 0);
   int64_t previousStep = 1;
   for (int64_t y = 0; y < sh; ++y) {
     const int64_t yStep = yp + ((y + 1) * yq) / sh - (y * yq) / sh;
