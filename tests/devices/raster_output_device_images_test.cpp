@@ -319,6 +319,10 @@ TEST_F(ImageTest, InlineImages) {
       {"mask", "BI /W 2 /H 1 /IM true ID " + pack({0, 1}, 1, 2) + " EI", "255,0,255", true},
       {"mask stream not allowed inline", "BI /W 2 /H 1 /BPC 8 /CS /G /Mask 11 0 R ID " + pack({0, 255}, 8, 2) + " EI",
        "255,255,255", true},
+      // Its data looks like "EI" and operators: only consuming exactly the
+      // data keeps them from running.
+      {"mask outside the clip", "1 0 0 1 100 100 cm BI /W 208 /H 1 /IM true ID EI Q 1 0 0 rg 0 0 9 9 re f  EI",
+       "255,255,255", true},
       {"missing EI", "BI /W 2 /H 1 /BPC 8 /CS /G ID " + pack({0, 255}, 8, 2) + " 0 0 1 rg 0 0 10 2 re f", "0,0,0", false},
   };
   objs.define(11, objs.stream(pack({0, 1}, 1, 2), "/Width 2 /Height 1 /ImageMask true"));
