@@ -84,6 +84,11 @@ inline constexpr int32_t kMaxSaveDepth = 2000;
 // procedures); each level holds a parser and several stack frames, and a
 // glyph or pattern may draw itself.
 inline constexpr int32_t kMaxContentNesting = 64;
+// Forms and soft-mask groups drawn on one page: distinct forms that each
+// draw the next several times multiply up to the nesting limit (10 uses a
+// level give 10^20 runs); later ones are skipped. Pages with a few thousand
+// symbol forms stay far below it.
+inline constexpr int64_t kMaxFormRunsPerPage = 200000;
 
 // ---- configuration (config) ----
 // Nesting of "include" lines in configuration files; a file that includes

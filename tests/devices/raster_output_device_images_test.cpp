@@ -422,6 +422,18 @@ TEST_F(ImageTest, FormsNestUpToTheLimitAndSelfReferenceEnds) {
                               "/Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << /A 31 0 R >> >>"));
   renderPage(*device, objs, "/F Do", "<< /XObject << /F 31 0 R >> >>");
   EXPECT_EQ(pixel(*device, 1, 8)[0], 0);
+  // 21 distinct forms, each drawing the next ten times: the page budget
+  // ends it.
+  for (int i = 0; i < 21; ++i) {
+    std::string content;
+    for (int k = 0; k < 10; ++k) content += "/N Do ";
+    objs.define(200 + i, objs.stream(content + "0 g 4 4 1 1 re f", "/Subtype /Form /BBox [0 0 10 10] /Resources "
+                                     "<< /XObject << /N " + std::to_string(201 + i) + " 0 R >> >>"));
+  }
+  const auto fanStart = std::chrono::steady_clock::now();
+  renderPage(*device, objs, "/F Do", "<< /XObject << /F 200 0 R >> >>");
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - fanStart).count(), 20.0);
+  EXPECT_EQ(pixel(*device, 4, 5)[0], 0);
   // A soft-mask group that sets itself as its mask, twice.
   const std::string gs = "<< /ExtGState << /M << /SMask << /S /Luminosity /G 40 0 R >> >> >> >>";
   objs.define(40, objs.stream("/M gs /M gs 1 g 0 0 10 10 re f",

@@ -276,4 +276,6 @@ private:
   // The soft-mask group of the "gs" being applied, as stored (a reference
   // guards against groups that set themselves as their own mask).
   PdfObject softMaskGroupRef_;
+  // Forms and soft-mask groups run on this page (limits::kMaxFormRunsPerPage).
+  int64_t formRuns_ = 0;
 };

@@ -5,8 +5,9 @@
 // the image (inline data is still consumed up to "EI"). Forms run between a
 // save and a restore with their resources, matrix and box clip, as
 // transparency groups when they say so; nesting is bounded by
-// kMaxFormDepth and a form reached again while it is being drawn (directly
-// or through other forms) is skipped.
+// kMaxFormDepth, a form reached again while it is being drawn (directly
+// or through other forms) is skipped, and a page runs at most
+// limits::kMaxFormRunsPerPage forms.
 #include <algorithm>
 #include <cmath>
 
@@ -21,6 +22,7 @@
 #include "pdf/object/pdf_stream.h"
 #include "pdf/parser/pdf_lexer.h"
 #include "pdf/parser/pdf_parser.h"
+#include "util/limits.h"
 
 namespace {
 
@@ -253,7 +255,8 @@ void ContentInterpreter::drawImage(const PdfObject& stream, const PdfObject* ref
 }
 
 void ContentInterpreter::drawForm(const PdfObject& stream) {
-  if (formDepth_ > kMaxFormDepth) return;
+  if (formDepth_ > kMaxFormDepth || formRuns_ >= limits::kMaxFormRunsPerPage) return;
+  ++formRuns_;
   const PdfDict* dict = stream.getStreamDict();
   if (!dict) return;
   double box[4];
@@ -282,7 +285,8 @@ void ContentInterpreter::drawForm(const PdfObject& stream) {
 void ContentInterpreter::drawSoftMask(const PdfObject& group, bool alpha, std::unique_ptr<ColorSpace> blendingSpace,
                                       bool isolated, bool knockout, const PdfFunction* transfer,
                                       const ColorValue& backdrop) {
-  if (formDepth_ > kMaxFormDepth) return;
+  if (formDepth_ > kMaxFormDepth || formRuns_ >= limits::kMaxFormRunsPerPage) return;
+  ++formRuns_;
   FormGuard guard(&activeForms_, softMaskGroupRef_);
   if (guard.refused()) return;
   const PdfDict* dict = group.getStreamDict();
