@@ -1,7 +1,7 @@
 // RasterOutputDevice: construction, pages, state notifications, colors,
-// paths, text and images. Transparency groups and soft masks are in
+// paths and text. Transparency groups and soft masks are in
 // raster_output_device_groups.cpp, Type 3 glyphs in
-// raster_output_device_type3.cpp.
+// raster_output_device_type3.cpp, images in raster_output_device_images.cpp.
 #include "devices/raster_output_device.h"
 
 #include <algorithm>
@@ -371,29 +371,6 @@ void RasterOutputDevice::endTextBlock(GraphicsState*) {
   if (!textClipPath_) return;
   engine_->intersectClipWithPath(*textClipPath_, false);
   textClipPath_.reset();
-}
-
-// ---- images ----
-// ---- Seam: image drawing. ----
-// With the engine's image and mask drawing these convert samples through
-// the color map (a per-sample-value table for one-component images) and
-// feed rows to the engine: stencil masks in the fill color, images with
-// color-key, stencil and soft masks, the "-aaimg" switch turning vector
-// smoothing off around them. Until then images are skipped; inline image
-// data is still consumed, so the content continues after it.
-
-void RasterOutputDevice::drawStencilMask(GraphicsState* state, const PdfObject* reference,
-                                         PdfStream* data, int32_t width, int32_t height,
-                                         bool invert, bool isInline) {
-  OutputDevice::drawStencilMask(state, reference, data, width, height, invert, isInline);
-}
-
-void RasterOutputDevice::drawRasterImage(GraphicsState* state, const PdfObject* reference,
-                                         PdfStream* data, int32_t width, int32_t height,
-                                         const ImageColorMap* colorMap,
-                                         const int32_t* colorKeyRanges, bool isInline) {
-  OutputDevice::drawRasterImage(state, reference, data, width, height, colorMap, colorKeyRanges,
-                                isInline);
 }
 
 // ---- anti-aliasing ----

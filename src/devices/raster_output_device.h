@@ -144,6 +144,21 @@ public:
   void drawRasterImage(GraphicsState* state, const PdfObject* reference, PdfStream* data,
                        int32_t width, int32_t height, const ImageColorMap* colorMap,
                        const int32_t* colorKeyRanges, bool isInline) override;
+  // (raster_output_device_images.cpp)
+  void drawImageWithStencil(GraphicsState* state, const PdfObject* reference, PdfStream* data,
+                            int32_t width, int32_t height, const ImageColorMap* colorMap,
+                            PdfStream* mask, int32_t maskWidth, int32_t maskHeight,
+                            bool maskInvert) override;
+  void drawImageWithAlphaMask(GraphicsState* state, const PdfObject* reference, PdfStream* data,
+                              int32_t width, int32_t height, const ImageColorMap* colorMap,
+                              PdfStream* mask, int32_t maskWidth, int32_t maskHeight,
+                              const ImageColorMap* maskColorMap) override;
+  // The row layout images are drawn in: Mono8 for the gray modes, else the
+  // bitmap's own.
+  RasterColorMode imageSourceMode() const;
+  // engine drawImage with the image row source, anti-aliased clip edges
+  // off when "-aaimg" is "no".
+  void drawImageRows(void* source, bool hasAlpha, int32_t width, int32_t height, const double m[6]);
 
   // ---- transparency ----
   void beginGroup(GraphicsState* state, const double box[4], const ColorSpace* blendingSpace,

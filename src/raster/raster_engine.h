@@ -136,6 +136,26 @@ class RasterEngine {
   void drawClippedPixel(PixelPipe& pipe, int x, int y, const RasterColor* color, double shape,
                         ClipResult rowClass);
 
+  // ---- images and image masks (raster_engine_image.cpp) ----
+  // Row sources are called for the source rows strictly top to bottom. A
+  // mask row is w bytes, 1 to paint and 0 to leave; an image row is w
+  // pixels in the source mode's layout (1 gray byte, or R, G, B) plus, with
+  // alpha, w alpha bytes. Returning false says that this row and every
+  // later one are the same (the data ended): no further row is asked for.
+  using ImageMaskRowSource = bool (*)(void* data, uint8_t* row);
+  using ImageRowSource = bool (*)(void* data, uint8_t* colors, uint8_t* alpha);
+  // m maps the unit square to device space, (0, 0) being the image's
+  // top-left corner. Shrinking averages source blocks, enlarging repeats
+  // samples; quarter turns and shear are followed. SingularMatrix when m
+  // has no inverse; nothing outside the clip or the bitmap is touched.
+  // Glyph mode rounds the edges to the nearest pixel.
+  RasterStatus fillImageMask(ImageMaskRowSource source, void* data, int w, int h, const double m[6],
+                             bool glyphMode);
+  // sourceMode: Mono8 for Mono1 and Mono8 bitmaps, the bitmap's own mode
+  // for RGB ones (else ModeMismatch).
+  RasterStatus drawImage(ImageRowSource source, void* data, RasterColorMode sourceMode, bool hasAlpha,
+                         int w, int h, const double m[6]);
+
  private:
   RasterStatus fillWith(const RasterPath& path, bool evenOdd, const ColorSource* source,
                         double alpha);

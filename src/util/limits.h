@@ -133,6 +133,11 @@ inline constexpr int32_t kMaxSaveDepth = 2000;
 // procedures); each level holds a parser and several stack frames, and a
 // glyph or pattern may draw itself.
 inline constexpr int32_t kMaxContentNesting = 64;
+// Forms and soft-mask groups drawn on one page: distinct forms that each
+// draw the next several times multiply up to the nesting limit (10 uses a
+// level give 10^20 runs); later ones are skipped. Pages with a few thousand
+// symbol forms stay far below it.
+inline constexpr int64_t kMaxFormRunsPerPage = 200000;
 
 // ---- configuration (config) ----
 // Nesting of "include" lines in configuration files; a file that includes
@@ -147,6 +152,17 @@ inline constexpr int64_t kMaxType3GlyphBytes = int64_t{1} << 20;
 // Transparency groups open at once; deeper groups are drawn straight into
 // the enclosing bitmap (each level holds a bitmap up to the page's size).
 inline constexpr int32_t kMaxOpenGroups = 32;
+// Samples in one image row (all components): the row buffers and column
+// sums of a drawing are sized by it (16M samples, a 5.6 million pixel wide
+// RGB row); wider images are skipped.
+inline constexpr int64_t kMaxImageRowSamples = int64_t{1} << 24;
+// Decoded bytes read from one image's data (1 GiB, an 18000 x 18000 RGB
+// image); the rows after it repeat the last one instead of decoding for
+// minutes. Rows past the end of the data cost nothing either way.
+inline constexpr int64_t kMaxImageDecodedBytes = int64_t{1} << 30;
+// Pixels of the 1-bit bitmap a stencil "Mask" is scaled into (8 MB); an
+// image with more samples takes its mask as a page-sized soft mask instead.
+inline constexpr int64_t kMaxScaledStencilPixels = int64_t{1} << 26;
 
 // ---- image output (frontend/image) ----
 // Largest pixel block one output image may hold (any depth). Resampling to

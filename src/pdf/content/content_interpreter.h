@@ -253,4 +253,29 @@ private:
   int32_t saveDepth_ = 0;
   int32_t skippedSaves_ = 0;
   int32_t runDepth_ = 0;
+
+  // ---- forms (interpreter_xobjects.cpp) ----
+public:
+  // Forms nested deeper than this are skipped (at most 21 levels); soft-mask
+  // groups count too.
+  static constexpr int32_t kMaxFormDepth = 20;
+  // Runs a form, soft-mask group or appearance stream: resources pushed, the
+  // state saved, matrix concatenated, box clipped, as a transparency group
+  // (group or softMask) when asked; then composited or applied as a soft
+  // mask. backdrop may be null (black).
+  void runForm(const PdfObject& stream, const PdfDict* resources, const double matrix[6], const double box[4],
+               bool group, bool softMask, const ColorSpace* blendingSpace, bool isolated, bool knockout,
+               bool alpha, const PdfFunction* transfer, const ColorValue* backdrop);
+
+private:
+  class FormGuard;
+  // Form XObjects being drawn (by reference), innermost last.
+  std::vector<ObjectRef> activeForms_;
+  // "Q" below this save depth is ignored (the saves around a running form).
+  int32_t saveFloor_ = 0;
+  // The soft-mask group of the "gs" being applied, as stored (a reference
+  // guards against groups that set themselves as their own mask).
+  PdfObject softMaskGroupRef_;
+  // Forms and soft-mask groups run on this page (limits::kMaxFormRunsPerPage).
+  int64_t formRuns_ = 0;
 };

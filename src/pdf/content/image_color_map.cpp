@@ -9,8 +9,9 @@
 
 ImageColorMap::ImageColorMap(int32_t bits, const PdfObject* decode, std::unique_ptr<ColorSpace> space)
     : space_(std::move(space)), bits_(bits) {
-  if (!space_ || bits < 1 || bits > 8) return;
-  const int32_t max = (1 << bits) - 1;
+  if (!space_ || bits < 1 || bits > 16) return;
+  // Deeper samples arrive reduced to their top 8 bits (SampleReader).
+  const int32_t max = (1 << std::min(bits, 8)) - 1;
   tableSize_ = max + 1;
 
   if (!decode || decode->isNull() || decode->isNone()) {

@@ -20,7 +20,8 @@ class PdfObject;
 
 class ImageColorMap {
 public:
-  // bits: 1 to 8 (anything else makes the map invalid); decode: a decode
+  // bits: 1 to 16 (anything else makes the map invalid; samples of more
+  // than 8 bits are looked up by their top 8 bits); decode: a decode
   // array, or null / a Null object for the space's defaults; takes over space.
   ImageColorMap(int32_t bits, const PdfObject* decode, std::unique_ptr<ColorSpace> space);
   ImageColorMap(const ImageColorMap& other);

@@ -21,6 +21,8 @@ void ContentInterpreter::opRestore(PdfObject*, int32_t) {
     --skippedSaves_;
     return;
   }
+  // A form's content cannot restore the states saved around it.
+  if (saveFloor_ > 0 && saveDepth_ <= saveFloor_) return;
   restoreGraphicsState();
 }
 
@@ -173,7 +175,9 @@ void ContentInterpreter::setSoftMaskFromExtGState(const PdfDict& mask) {
   } else if (blendingSpace) {
     blendingSpace->defaultColor(&backdrop);
   }
+  softMaskGroupRef_ = mask.findRaw("G");
   drawSoftMask(group, alpha, std::move(blendingSpace), isolated, knockout, transfer.get(), backdrop);
+  softMaskGroupRef_ = PdfObject::makeNull();
 }
 
 namespace {

@@ -311,5 +311,11 @@ TEST(ImageColorMapTest, IndexedAndSeparationTables) {
   ImageColorMap lab(8, nullptr, parseColorSpace(objs.parse("[/Lab << /WhitePoint [1 1 1] >>]")));
   uint8_t labWhite[3] = {255, 128, 128};  // L = 100, a and b near 0
   EXPECT_NEAR(lab.pixelToRgb(labWhite).g, kOne, 700);
-  EXPECT_FALSE(ImageColorMap(16, nullptr, parseColorSpace(objs.parse("/DeviceGray"))).isValid());
+  EXPECT_FALSE(ImageColorMap(17, nullptr, parseColorSpace(objs.parse("/DeviceGray"))).isValid());
+  // 16-bit samples arrive as their top byte: 0x80 is half way.
+  ImageColorMap deep(16, nullptr, parseColorSpace(objs.parse("/DeviceGray")));
+  ASSERT_TRUE(deep.isValid());
+  EXPECT_EQ(deep.bitsPerComponent(), 16);
+  uint8_t half = 0x80;
+  EXPECT_NEAR(deep.pixelToGray(&half), kOne / 2, 300);
 }

@@ -1,0 +1,235 @@
+// RasterEngine image and image-mask drawing: the integer scaling scheme,
+// quarter turns, mirroring, clipping, status codes and the row protocol.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "raster/raster_engine.h"
+
+namespace {
+
+// A gray image held in memory, served row by row; counts the rows asked.
+struct GrayImage {
+  int w, h;
+  std::vector<uint8_t> pixels;
+  int next = 0;
+  int endAfter = -1;  // report "the rest repeats" after this many rows
+
+  static bool row(void* data, uint8_t* colors, uint8_t*) {
+    auto* img = static_cast<GrayImage*>(data);
+    const int y = std::min(img->next, img->h - 1);
+    std::memcpy(colors, &img->pixels[static_cast<size_t>(y) * img->w], static_cast<size_t>(img->w));
+    ++img->next;
+    return img->endAfter < 0 || img->next < img->endAfter;
+  }
+  static bool maskRow(void* data, uint8_t* out) {
+    auto* img = static_cast<GrayImage*>(data);
+    for (int x = 0; x < img->w; ++x) out[x] = img->pixels[static_cast<size_t>(img->next) * img->w + x] ? 1 : 0;
+    ++img->next;
+    return true;
+  }
+};
+
+// Source pixel (x, y) = f(x, y).
+template <typename F>
+GrayImage makeImage(int w, int h, F f) {
+  GrayImage img{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h)};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.pixels[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(f(x, y));
+  return img;
+}
+
+int gray(const RasterBitmap& b, int x, int y) {
+  RasterColor c;
+  EXPECT_TRUE(b.readPixel(x, y, &c));
+  return c[0];
+}
+
+TEST(RasterEngineImageTest, ShrinkingAveragesBlocksAndEnlargingRepeatsSamples) {
+  // 100 x 100 samples, each 2 x 2 block holding 0, 255, 255, 255.
+  GrayImage img = makeImage(100, 100, [](int x, int y) { return (x % 2 == 0 && y % 2 == 0) ? 0 : 255; });
+  RasterBitmap small(50, 50, 1, RasterColorMode::Mono8, false);
+  RasterEngine e(&small, false);
+  e.clearTo(RasterColor::gray(7), 255);
+  // 0.5 + 49 is floored with the 0.01 margins to columns 0..49.
+  const double shrink[6] = {49, 0, 0, 49, 0.5, 0.5};
+  ASSERT_EQ(e.drawImage(GrayImage::row, &img, RasterColorMode::Mono8, false, 100, 100, shrink), RasterStatus::Ok);
+  EXPECT_EQ(img.next, 100);
+  for (int y : {0, 17, 49})
+    for (int x : {0, 30, 49}) EXPECT_EQ(gray(small, x, y), 191) << x << "," << y;  // (0 + 3 * 255) / 4
+
+  // 100 x 100 into 300 x 300: sample (x, y) covers 3 x 3 pixels.
+  GrayImage ramp = makeImage(100, 100, [](int x, int y) { return (x + 2 * y) % 256; });
+  RasterBitmap big(300, 300, 1, RasterColorMode::Mono8, false);
+  RasterEngine e2(&big, false);
+  const double enlarge[6] = {299, 0, 0, 299, 0.5, 0.5};
+  ASSERT_EQ(e2.drawImage(GrayImage::row, &ramp, RasterColorMode::Mono8, false, 100, 100, enlarge), RasterStatus::Ok);
+  EXPECT_EQ(ramp.next, 100);
+  for (int y : {0, 1, 2, 150, 299})
+    for (int x : {0, 2, 3, 151, 299}) EXPECT_EQ(gray(big, x, y), (x / 3 + 2 * (y / 3)) % 256) << x << "," << y;
+}
+
+struct OrientationCase {
+  const char* name;
+  double m[6];
+  // Expected gray at (x, y) of a 10 x 10 bitmap for a 2 x 2 image whose
+  // samples are 0 (top-left), 80 (top-right), 160 (bottom-left), 240.
+  struct Probe {
+    int x, y, value;
+  } probes[4];
+};
+
+TEST(RasterEngineImageTest, MirroringAndQuarterTurns) {
+  const OrientationCase cases[] = {
+      {"upright", {10, 0, 0, 10, 0, 0}, {{2, 2, 0}, {7, 2, 80}, {2, 7, 160}, {7, 7, 240}}},
+      {"mirrored left-right", {-10, 0, 0, 10, 10, 0}, {{7, 2, 0}, {2, 2, 80}, {7, 7, 160}, {2, 7, 240}}},
+      {"upside down", {10, 0, 0, -10, 0, 10}, {{2, 7, 0}, {7, 7, 80}, {2, 2, 160}, {7, 2, 240}}},
+      // Width along +y, height along -x: top row on the right, read downwards.
+      {"quarter turn", {0, 10, -10, 0, 10, 0}, {{7, 2, 0}, {7, 7, 80}, {2, 2, 160}, {2, 7, 240}}},
+  };
+  for (const OrientationCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    GrayImage img = makeImage(2, 2, [](int x, int y) { return 80 * x + 160 * y; });
+    RasterBitmap b(10, 10, 1, RasterColorMode::Mono8, false);
+    RasterEngine e(&b, false);
+    e.clearTo(RasterColor::gray(255), 255);
+    ASSERT_EQ(e.drawImage(GrayImage::row, &img, RasterColorMode::Mono8, false, 2, 2, c.m), RasterStatus::Ok);
+    EXPECT_EQ(img.next, 2);
+    for (const auto& p : c.probes) EXPECT_EQ(gray(b, p.x, p.y), p.value) << p.x << "," << p.y;
+  }
+}
+
+TEST(RasterEngineImageTest, ShearMovesRowsSideways) {
+  GrayImage img = makeImage(1, 1, [](int, int) { return 0; });
+  RasterBitmap b(40, 20, 1, RasterColorMode::Mono8, false);
+  RasterEngine e(&b, false);
+  e.clearTo(RasterColor::gray(255), 255);
+  // A 10 x 10 square whose bottom edge is shifted 10 pixels right.
+  const double m[6] = {10, 0, 10, 10, 5, 5};
+  ASSERT_EQ(e.drawImage(GrayImage::row, &img, RasterColorMode::Mono8, false, 1, 1, m), RasterStatus::Ok);
+  EXPECT_EQ(gray(b, 7, 6), 0);
+  EXPECT_EQ(gray(b, 7, 13), 255);  // the lower rows moved right
+  EXPECT_EQ(gray(b, 22, 13), 0);
+  EXPECT_EQ(gray(b, 22, 6), 255);
+}
+
+TEST(RasterEngineImageTest, StatusCodesAndRowsRead) {
+  RasterBitmap gray8(10, 10, 1, RasterColorMode::Mono8, false);
+  RasterBitmap rgb(10, 10, 1, RasterColorMode::Bgr8, false);
+  const double fine[6] = {10, 0, 0, 10, 0, 0};
+  const double singular[6] = {10, 10, 10, 10, 0, 0};
+  const double outside[6] = {10, 0, 0, 10, 50, 50};
+  struct Case {
+    const char* name;
+    RasterBitmap* bitmap;
+    RasterColorMode sourceMode;
+    const double* m;
+    RasterStatus status;
+    int rows;
+  } cases[] = {
+      {"fine", &gray8, RasterColorMode::Mono8, fine, RasterStatus::Ok, 4},
+      {"singular matrix", &gray8, RasterColorMode::Mono8, singular, RasterStatus::SingularMatrix, 0},
+      {"outside the clip", &gray8, RasterColorMode::Mono8, outside, RasterStatus::Ok, 0},
+      {"rgb rows on a gray bitmap", &gray8, RasterColorMode::Rgb8, fine, RasterStatus::ModeMismatch, 0},
+      {"gray rows on an rgb bitmap", &rgb, RasterColorMode::Mono8, fine, RasterStatus::ModeMismatch, 0},
+      {"rgb rows on a bgr bitmap", &rgb, RasterColorMode::Rgb8, fine, RasterStatus::ModeMismatch, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GrayImage img = makeImage(3, 4, [](int, int) { return 0; });
+    RasterEngine e(c.bitmap, true);
+    EXPECT_EQ(e.drawImage(GrayImage::row, &img, c.sourceMode, false, 3, 4, c.m), c.status);
+    EXPECT_EQ(img.next, c.rows);
+  }
+  // A source that says its rows repeat is not asked again, and its last
+  // row fills the rest.
+  GrayImage img = makeImage(2, 1000, [](int, int y) { return y == 0 ? 40 : 200; });
+  img.endAfter = 1;
+  RasterEngine e(&gray8, false);
+  EXPECT_EQ(e.drawImage(GrayImage::row, &img, RasterColorMode::Mono8, false, 2, 1000, fine), RasterStatus::Ok);
+  EXPECT_EQ(img.next, 1);
+  EXPECT_EQ(gray(gray8, 5, 9), 40);
+}
+
+TEST(RasterEngineImageTest, MasksPaintTheFillColorAndGlyphModeRoundsEdges) {
+  // One set sample over 3 pixels from x = 1.6.
+  auto drawnWidth = [](bool glyphMode) {
+    GrayImage mask = makeImage(1, 1, [](int, int) { return 1; });
+    RasterBitmap b(10, 4, 1, RasterColorMode::Mono8, false);
+    RasterEngine e(&b, false);
+    e.clearTo(RasterColor::gray(255), 255);
+    e.setFillColor(RasterColor::gray(0));
+    const double m[6] = {3, 0, 0, 2, 1.6, 1};
+    EXPECT_EQ(e.fillImageMask(GrayImage::maskRow, &mask, 1, 1, m, glyphMode), RasterStatus::Ok);
+    int n = 0;
+    for (int x = 0; x < 10; ++x) n += gray(b, x, 2) == 0;
+    return n;
+  };
+  EXPECT_EQ(drawnWidth(false), 4);  // widened: floor(1.59) .. floor(4.61)
+  EXPECT_EQ(drawnWidth(true), 3);   // rounded: floor(2.1) .. floor(5.1) - 1
+
+  // Partly set blocks give partial shape when shrinking.
+  GrayImage mask = makeImage(4, 1, [](int x, int) { return x < 3; });
+  RasterBitmap b(2, 1, 1, RasterColorMode::Mono8, false);
+  RasterEngine e(&b, false);
+  e.clearTo(RasterColor::gray(255), 255);
+  e.setFillColor(RasterColor::gray(0));
+  const double m[6] = {2, 0, 0, 1, 0, 0};
+  EXPECT_EQ(e.fillImageMask(GrayImage::maskRow, &mask, 4, 1, m, true), RasterStatus::Ok);
+  EXPECT_EQ(gray(b, 0, 0), 0);
+  EXPECT_NEAR(gray(b, 1, 0), 128, 2);
+}
+
+TEST(RasterEngineImageTest, AntialiasedClipGivesImagesSoftEdges) {
+  GrayImage img = makeImage(1, 1, [](int, int) { return 0; });
+  for (bool antialias : {true, false}) {
+    SCOPED_TRACE(antialias);
+    RasterBitmap b(20, 20, 1, RasterColorMode::Mono8, false);
+    RasterEngine e(&b, antialias);
+    e.clearTo(RasterColor::gray(255), 255);
+    RasterPath triangle;
+    triangle.beginSubpath(0, 0);
+    triangle.appendLine(20, 0);
+    triangle.appendLine(0, 20);
+    triangle.closeSubpath();
+    e.intersectClipWithPath(triangle, false);
+    img.next = 0;
+    const double m[6] = {20, 0, 0, 20, 0, 0};
+    ASSERT_EQ(e.drawImage(GrayImage::row, &img, RasterColorMode::Mono8, false, 1, 1, m), RasterStatus::Ok);
+    int partial = 0;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x) partial += gray(b, x, y) != 0 && gray(b, x, y) != 255;
+    if (antialias) {
+      EXPECT_GT(partial, 10);
+    } else {
+      EXPECT_EQ(partial, 0);
+    }
+    EXPECT_EQ(gray(b, 2, 2), 0);
+    EXPECT_EQ(gray(b, 17, 17), 255);
+  }
+}
+
+TEST(RasterEngineImageTest, HugeImagesCostTheirVisibleArea) {
+  // 1,000,000 x 1,000,000 samples of constant rows onto 100 x 100 pixels,
+  // and a tiny image blown up far beyond the bitmap.
+  struct Wide {
+    static bool row(void*, uint8_t* colors, uint8_t*) {
+      std::memset(colors, 90, 1000000);
+      return false;
+    }
+  };
+  RasterBitmap b(100, 100, 1, RasterColorMode::Mono8, false);
+  RasterEngine e(&b, true);
+  const auto start = std::chrono::steady_clock::now();
+  const double page[6] = {100, 0, 0, 100, 0, 0};
+  EXPECT_EQ(e.drawImage(Wide::row, nullptr, RasterColorMode::Mono8, false, 1000000, 1000000, page), RasterStatus::Ok);
+  EXPECT_EQ(gray(b, 50, 50), 90);
+  GrayImage img = makeImage(2, 2, [](int x, int y) { return 100 * x + 50 * y; });
+  const double huge[6] = {1e9, 0, 3e8, 1e9, -5e8, -5e8};
+  EXPECT_EQ(e.drawImage(GrayImage::row, &img, RasterColorMode::Mono8, false, 2, 2, huge), RasterStatus::Ok);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+}
+
+}  // namespace
