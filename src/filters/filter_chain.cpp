@@ -57,9 +57,8 @@ std::unique_ptr<PdfStream> makeFlate(std::unique_ptr<PdfStream> inner, const Dec
                                         p.getInt("Colors", 1), p.getInt("BitsPerComponent", 8));
 }
 
-// One row per filter. The DCT ("DCTDecode", "DCT") and JPEG 2000
-// ("JPXDecode") decoders join here as rows; until then their names fall
-// through to the EmptyDecoder.
+// One row per filter. The JPEG 2000 decoder ("JPXDecode") joins here as a
+// row; until then its name falls through to the EmptyDecoder.
 const DecoderRow kDecoders[] = {
     {"ASCIIHexDecode", "AHx", makeHex},
     {"ASCII85Decode", "A85", makeBase85},
