@@ -3,8 +3,12 @@
 #include <cmath>
 #include <utility>
 
-FontEngine::FontEngine(bool /*enableT1lib*/, bool /*enableFreeType*/, bool antialias)
-    : antialias_(antialias) {}
+#include "raster/free_type_backend.h"
+
+// FreeType serves every font kind, Type 1 included: enableT1lib has no
+// effect.
+FontEngine::FontEngine(bool /*enableT1lib*/, bool enableFreeType, bool antialias)
+    : antialias_(antialias), freeType_(enableFreeType ? FreeTypeBackend::make() : nullptr) {}
 
 FontEngine::~FontEngine() {
   // Scaled fonts go first: they hold the files, which hold the back end.
@@ -18,10 +22,11 @@ std::shared_ptr<FontFile> FontEngine::findLoadedFontFile(const FontFileKey& key)
   return nullptr;
 }
 
-std::shared_ptr<FontFile> FontEngine::loadWithEncoding(const FontFileKey&, const FontSource&,
-                                                       FontFileKind,
-                                                       const std::vector<std::string>&) {
-  return nullptr;
+std::shared_ptr<FontFile> FontEngine::loadWithEncoding(const FontFileKey& key,
+                                                       const FontSource& source,
+                                                       FontFileKind kind,
+                                                       const std::vector<std::string>& encoding) {
+  return freeType_ ? freeType_->loadWithEncoding(key, source, kind, encoding) : nullptr;
 }
 
 std::shared_ptr<FontFile> FontEngine::loadType1FontFile(const FontFileKey& key,
@@ -40,18 +45,20 @@ std::shared_ptr<FontFile> FontEngine::loadOpenTypeCompactFontFile(
   return loadWithEncoding(key, source, FontFileKind::OpenTypeCompact, encoding);
 }
 
-std::shared_ptr<FontFile> FontEngine::loadCidFontFile(const FontFileKey&, const FontSource&) {
-  return nullptr;
+std::shared_ptr<FontFile> FontEngine::loadCidFontFile(const FontFileKey& key,
+                                                      const FontSource& source) {
+  return freeType_ ? freeType_->loadCid(key, source, FontFileKind::Cid) : nullptr;
 }
 
-std::shared_ptr<FontFile> FontEngine::loadOpenTypeCidFontFile(const FontFileKey&,
-                                                              const FontSource&) {
-  return nullptr;
+std::shared_ptr<FontFile> FontEngine::loadOpenTypeCidFontFile(const FontFileKey& key,
+                                                              const FontSource& source) {
+  return freeType_ ? freeType_->loadCid(key, source, FontFileKind::OpenTypeCid) : nullptr;
 }
 
-std::shared_ptr<FontFile> FontEngine::loadTrueTypeFontFile(const FontFileKey&, const FontSource&,
-                                                           std::vector<int>) {
-  return nullptr;
+std::shared_ptr<FontFile> FontEngine::loadTrueTypeFontFile(const FontFileKey& key,
+                                                           const FontSource& source,
+                                                           std::vector<int> codeToGlyph) {
+  return freeType_ ? freeType_->loadTrueType(key, source, std::move(codeToGlyph)) : nullptr;
 }
 
 std::array<double, 4> FontEngine::glyphMatrixFor(const std::array<double, 4>& t,

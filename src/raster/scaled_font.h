@@ -42,7 +42,8 @@ class ScaledFont {
   const std::array<double, 4>& glyphMatrix() const { return m_; }
   const std::array<double, 4>& textMatrix() const { return t_; }
   bool antialias() const { return antialias_; }
-  // Glyph box in device pixels relative to the glyph origin (y down).
+  // Glyph box in pixels relative to the glyph origin, x right and y up (the
+  // glyph matrix's orientation).
   int glyphXMin() const { return xMin_; }
   int glyphYMin() const { return yMin_; }
   int glyphXMax() const { return xMax_; }
