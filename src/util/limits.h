@@ -84,6 +84,13 @@ inline constexpr int32_t kMaxSaveDepth = 2000;
 // procedures); each level holds a parser and several stack frames, and a
 // glyph or pattern may draw itself.
 inline constexpr int32_t kMaxContentNesting = 64;
+// Bytes of one embedded font program read into memory for the font engine
+// and the font-file readers (real fonts stay far below; CJK fonts reach
+// tens of megabytes).
+inline constexpr int64_t kMaxFontProgramBytes = int64_t{1} << 27;
+// Entries of a "CIDToGIDMap" stream: CIDs are 16-bit numbers, so longer
+// streams hold nothing a font could use.
+inline constexpr int32_t kMaxCidToGidEntries = 65536;
 
 // ---- configuration (config) ----
 // Nesting of "include" lines in configuration files; a file that includes
