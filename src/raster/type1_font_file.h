@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-// The Adobe StandardEncoding: 256 glyph names, null for unnamed codes.
-extern const char* const kType1StandardEncoding[256];
+#include "raster/font_name_tables.h"
 
 class Type1FontFile {
 public:

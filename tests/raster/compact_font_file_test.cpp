@@ -1,0 +1,3 @@
+#include "raster/compact_font_file.h"
+
+#include <gtest/gtest.h>
