@@ -70,7 +70,7 @@ RasterOutputDevice::LoadedFont RasterOutputDevice::loadFont(PdfFont* font) {
   FontSource source;
 
   if (font->hasEmbeddedProgram()) {
-    if (auto bytes = font->readEmbeddedProgram(xref_)) source = FontSource::fromBytes(std::move(*bytes));
+    if (auto bytes = font->readEmbeddedProgram()) source = FontSource::fromBytes(std::move(*bytes));
   }
   if (source.empty() && !font->hasEmbeddedProgram() && font->externalFontFile()) {
     source = FontSource::fromPath(font->externalFontFile()->chars());

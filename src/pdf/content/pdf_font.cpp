@@ -11,7 +11,8 @@
 
 PdfObject PdfFont::glyphProcedure(uint32_t) const { return PdfObject::makeNull(); }
 
-void PdfFont::readFontDescriptor(ObjectResolver*, const PdfDict& dict) {
+void PdfFont::readFontDescriptor(ObjectResolver* doc, const PdfDict& dict) {
+  resolver_ = doc;
   PdfObject desc = dict.find("FontDescriptor");
   if (!desc.isDict()) return;
   const PdfDict& d = *desc.getDict();
@@ -79,6 +80,7 @@ void PdfFont::findExternalFontFile() {
 }
 
 std::optional<std::vector<uint8_t>> PdfFont::readEmbeddedProgram(ObjectResolver* doc) {
+  if (!doc) doc = resolver_;
   if (!hasEmbeddedProgram() || !doc) return std::nullopt;
   PdfObject obj = doc->fetch(embeddedProgram_.num, embeddedProgram_.gen);
   if (!obj.isStream()) {

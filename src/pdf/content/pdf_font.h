@@ -82,9 +82,10 @@ public:
   double missingWidth() const { return missingWidth_; }
 
   // The decoded bytes of the embedded font stream, at most
-  // limits::kMaxFontProgramBytes; none when the reference is not a stream
-  // (the reference is then dropped).
-  std::optional<std::vector<uint8_t>> readEmbeddedProgram(ObjectResolver* doc);
+  // limits::kMaxFontProgramBytes, fetched through doc or, when null, the
+  // resolver the font was built with; none when the reference is not a
+  // stream (the reference is then dropped).
+  std::optional<std::vector<uint8_t>> readEmbeddedProgram(ObjectResolver* doc = nullptr);
 
 protected:
   PdfFont(ByteString tag, ObjectRef identity) : tag_(std::move(tag)), identity_(identity) {}
@@ -110,6 +111,7 @@ protected:
   bool hasEmbeddedName_ = false;
   ByteString embeddedName_;
   ObjectRef embeddedProgram_{-1, 0};
+  ObjectResolver* resolver_ = nullptr;  // the document's; outlives the font
   std::optional<ByteString> externalFile_;
   double missingWidth_ = 0;
 };
