@@ -51,6 +51,8 @@ void BM_FillCachedGlyphs(benchmark::State& state) {
     benchmark::DoNotOptimize(page.bitmap->data());
   }
   state.SetItemsProcessed(state.iterations() * kPerLine * kLines);
+  state.counters["hit_rate"] =
+      static_cast<double>(font->cacheHits()) / (font->cacheHits() + font->cacheMisses());
   state.SetLabel(modeName(state.range(0)));
 }
 BENCHMARK(BM_FillCachedGlyphs)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);

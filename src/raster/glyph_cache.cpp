@@ -17,13 +17,17 @@ GlyphCache::GlyphCache(int xMin, int yMin, int xMax, int yMax, bool antialias)
   glyphH_ = static_cast<int>(h);
   slotBytes_ = static_cast<int>(slot);
   sets_ = slot <= 256 ? 8 : slot <= 512 ? 4 : slot <= 1024 ? 2 : 1;
-  data_.resize(static_cast<size_t>(sets_) * kWays * slotBytes_);
+  while (sets_ < limits::kMaxGlyphCacheSets &&
+         int64_t{sets_} * 2 * kWays * slot <= limits::kMaxGlyphCacheBytes) {
+    sets_ *= 2;
+  }
+  data_.reset(new uint8_t[static_cast<size_t>(sets_) * kWays * slotBytes_]);
   tags_.resize(static_cast<size_t>(sets_) * kWays);
   for (size_t i = 0; i < tags_.size(); ++i) tags_[i].age = static_cast<uint32_t>(i % kWays);
 }
 
 bool GlyphCache::lookup(uint32_t code, int xFrac, int yFrac, GlyphImage* out) {
-  if (data_.empty()) return false;
+  if (!data_) return false;
   const size_t first = static_cast<size_t>(code & static_cast<uint32_t>(sets_ - 1)) * kWays;
   Tag* set = &tags_[first];
   for (int j = 0; j < kWays; ++j) {
@@ -48,7 +52,7 @@ bool GlyphCache::lookup(uint32_t code, int xFrac, int yFrac, GlyphImage* out) {
 }
 
 void GlyphCache::store(uint32_t code, int xFrac, int yFrac, GlyphImage* out) {
-  if (data_.empty() || out->w > glyphW_ || out->h > glyphH_ || !out->ownedData) return;
+  if (!data_ || out->w > glyphW_ || out->h > glyphH_ || !out->ownedData) return;
   const size_t first = static_cast<size_t>(code & static_cast<uint32_t>(sets_ - 1)) * kWays;
   Tag* set = &tags_[first];
   int victim = -1;

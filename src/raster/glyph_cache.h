@@ -2,9 +2,13 @@
 //
 // Slots are sized for the font's glyph box: W = xMax - xMin + 3 by
 // H = yMax - yMin + 3 pixels (one byte per pixel anti-aliased, else 1-bit
-// rows). There are 8 ways; a set is picked by code & (sets - 1) with 8, 4, 2
-// or 1 sets for slots of at most 256, 512, 1024 or more bytes. Replacement is
-// least recently used within the set (an age per slot, 0 = newest).
+// rows). There are 8 ways; a set is picked by code & (sets - 1). A cache
+// starts from 8, 4, 2 or 1 sets for slots of at most 256, 512, 1024 or more
+// bytes and doubles its sets while it stays within limits::
+// kMaxGlyphCacheSets sets and limits::kMaxGlyphCacheBytes, so that the four
+// sub-pixel variants of a page's glyphs stay cached (8 ways of 16 slots
+// would evict them on every line). Replacement is least recently used within
+// the set (an age per slot, 0 = newest).
 //
 // Glyphs larger than a slot are not cached. A box whose slots would exceed
 // limits::kMaxGlyphSlotBytes gets no cache at all (every glyph is rendered
@@ -24,7 +28,7 @@ class GlyphCache {
   // glyph origin).
   GlyphCache(int xMin, int yMin, int xMax, int yMax, bool antialias);
 
-  bool enabled() const { return !data_.empty(); }
+  bool enabled() const { return data_ != nullptr; }
   int glyphWidth() const { return glyphW_; }    // W
   int glyphHeight() const { return glyphH_; }   // H
   int sets() const { return sets_; }
@@ -55,6 +59,6 @@ class GlyphCache {
   int glyphH_ = 0;
   int slotBytes_ = 0;
   int sets_ = 0;
-  std::vector<uint8_t> data_;
+  std::unique_ptr<uint8_t[]> data_;  // sets * kWays slots, written before read
   std::vector<Tag> tags_;
 };

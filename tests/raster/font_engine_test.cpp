@@ -169,10 +169,11 @@ TEST_F(FontEngineTest, MonoAndAntialiasedImagesAgree) {
 }
 
 TEST_F(FontEngineTest, GlyphCacheReplacesOldestInSet) {
-  // A 10 x 10 anti-aliased box: 13 x 13 = 169-byte slots, 8 sets of 8 ways.
-  GlyphCache cache(0, 0, 10, 10, true);
+  // A 40 x 40 anti-aliased box: 43 x 43 = 1849-byte slots, one set to start
+  // with, doubled while 8 ways of them stay within 1 MiB: 64 sets.
+  GlyphCache cache(0, 0, 40, 40, true);
   ASSERT_TRUE(cache.enabled());
-  EXPECT_EQ(cache.sets(), 8);
+  EXPECT_EQ(cache.sets(), 64);
   auto offer = [&cache](uint32_t code) {
     GlyphImage g;
     g.w = 2, g.h = 2, g.antialiased = true;
@@ -183,33 +184,34 @@ TEST_F(FontEngineTest, GlyphCacheReplacesOldestInSet) {
     EXPECT_FALSE(g.freesData());
     EXPECT_EQ(g.data[0], static_cast<uint8_t>(code));
   };
-  // Codes 0, 8, ..., 64 share set 0: nine glyphs in eight ways.
-  for (uint32_t i = 0; i < 8; ++i) offer(i * 8);
+  // Codes 0, 64, ..., 512 share set 0: nine glyphs in eight ways.
+  for (uint32_t i = 0; i < 8; ++i) offer(i * 64);
   GlyphImage g;
   ASSERT_TRUE(cache.lookup(0, 0, 0, &g));  // 0 becomes the newest
-  offer(64);                               // evicts 8, the oldest
+  offer(512);                              // evicts 64, the oldest
   EXPECT_TRUE(cache.lookup(0, 0, 0, &g));
-  EXPECT_FALSE(cache.lookup(8, 0, 0, &g));
-  EXPECT_TRUE(cache.lookup(64, 0, 0, &g));
-  EXPECT_EQ(g.data[0], 64);
-  EXPECT_TRUE(cache.lookup(16, 0, 0, &g));
+  EXPECT_FALSE(cache.lookup(64, 0, 0, &g));
+  EXPECT_TRUE(cache.lookup(512, 0, 0, &g));
+  EXPECT_EQ(g.data[0], 0);  // 512 & 0xFF
+  EXPECT_TRUE(cache.lookup(128, 0, 0, &g));
   EXPECT_FALSE(cache.lookup(16, 1, 0, &g));  // other fraction
 
   // A glyph larger than the slot is left to the caller.
   GlyphImage big;
-  big.w = 20, big.h = 2, big.antialiased = true;
-  big.ownedData = std::make_unique<uint8_t[]>(40);
+  big.w = 50, big.h = 2, big.antialiased = true;
+  big.ownedData = std::make_unique<uint8_t[]>(100);
   big.data = big.ownedData.get();
   cache.store(3, 0, 0, &big);
   EXPECT_TRUE(big.freesData());
   EXPECT_FALSE(cache.lookup(3, 0, 0, &big));
 
   // Set counts by slot size, and no cache for absurd boxes.
-  EXPECT_EQ(GlyphCache(0, 0, 17, 17, true).sets(), 4);     // 400 bytes
-  EXPECT_EQ(GlyphCache(0, 0, 27, 27, true).sets(), 2);     // 900 bytes
-  EXPECT_EQ(GlyphCache(0, 0, 40, 40, true).sets(), 1);     // 1849 bytes
-  EXPECT_EQ(GlyphCache(0, 0, 30, 30, false).sets(), 8);    // 5 x 33 bytes
-  EXPECT_EQ(GlyphCache(0, 0, 40, 40, false).sets(), 4);    // 6 x 43 bytes
+  EXPECT_EQ(GlyphCache(0, 0, 10, 10, true).sets(), 128);   // 169 bytes
+  EXPECT_EQ(GlyphCache(0, 0, 27, 27, true).sets(), 128);   // 900 bytes
+  EXPECT_EQ(GlyphCache(0, 0, 100, 100, true).sets(), 8);   // 10609 bytes
+  EXPECT_EQ(GlyphCache(0, 0, 200, 200, true).sets(), 2);   // 41209 bytes
+  EXPECT_EQ(GlyphCache(0, 0, 400, 400, true).sets(), 1);   // 162409 bytes
+  EXPECT_EQ(GlyphCache(0, 0, 30, 30, false).sets(), 128);  // 5 x 33 bytes
   EXPECT_FALSE(GlyphCache(-100000, -100000, 100000, 100000, true).enabled());
   EXPECT_FALSE(GlyphCache(5, 5, 0, 0, true).enabled());
 }
