@@ -27,8 +27,10 @@ std::vector<uint8_t> CompactCharstringConverter::convert(int64_t start, int32_t 
   ops_ = 0;
   widthDone_ = false;
   pathOpen_ = false;
-  if (run(start, start + length, 0)) {
-    // The charstring ran out without endchar: end the glyph anyway.
+  ended_ = false;
+  run(start, start + length, 0);
+  if (!ended_) {
+    // The charstring ran out, broke off or hit a bound: end the glyph anyway.
     ensureWidth(0);
     closeOpenPath();
     emitOp(kT1Endchar);
@@ -45,7 +47,7 @@ std::vector<uint8_t> CompactCharstringConverter::convert(int64_t start, int32_t 
 
 bool CompactCharstringConverter::run(int64_t pos, int64_t end, int depth) {
   while (pos < end) {
-    if (++ops_ > limits::kMaxCffCharstringOps) return false;
+    if (++ops_ > limits::kMaxCffCharstringOps || ++fontOps_ > limits::kMaxCffFontCharstringOps) return false;
     bool ok = true;
     int b0 = font_.getU8(pos++, &ok);
     if (!ok) return false;
@@ -344,6 +346,7 @@ bool CompactCharstringConverter::op(int code, int64_t* pos, int64_t end, int dep
         emitOp(kT1Endchar);
       }
       keepGoing = false;
+      ended_ = true;
       break;
     }
     default:  // arithmetic, storage and reserved operators: operands dropped

@@ -47,6 +47,8 @@ private:
   int n_ = 0;
   int hints_ = 0;
   int32_t ops_ = 0;
+  int64_t fontOps_ = 0;  // over all glyphs converted by this object
   bool widthDone_ = false;
   bool pathOpen_ = false;
+  bool ended_ = false;
 };

@@ -6,11 +6,6 @@
 
 namespace limits {
 
-// Table records a TrueType directory may name (numTables is 16 bit; real
-// fonts have fewer than 50): bounds the directory scan and the repair.
-inline constexpr int32_t kMaxTrueTypeTables = 512;
-// cmap subtable records read from a cmap (real fonts have a handful).
-inline constexpr int32_t kMaxTrueTypeCmaps = 256;
 // Lines the Type 1 header scan examines before giving up on the name and
 // encoding, lines of a custom encoding, and bytes of one line examined.
 inline constexpr int kType1HeaderLines = 100;
@@ -25,9 +20,12 @@ inline constexpr int kMaxCffSubrDepth = 10;
 // Charstring operators executed for one glyph, counting those run inside
 // subroutines: bounds the work a glyph of mutually calling subroutines costs.
 inline constexpr int32_t kMaxCffCharstringOps = 100000;
+// Charstring operators executed while writing one whole font as Type 1:
+// bounds the work (and output) of a font of many tiny glyphs that each run
+// into the per-glyph bound. Real fonts stay far below (a 65,535-glyph CJK
+// font runs a few million). Glyphs past it are written empty.
+inline constexpr int64_t kMaxCffFontCharstringOps = int64_t{1} << 24;
 // Font DICTs of a CID-keyed CFF (FDSelect holds 8-bit indices).
 inline constexpr int32_t kMaxCffFontDicts = 256;
-// Glyph count of a CFF (charset entries are 16 bit).
-inline constexpr int32_t kMaxCffGlyphs = 65536;
 
 }  // namespace limits

@@ -21,6 +21,9 @@ public:
   Type1FontFile(const uint8_t* data, int32_t length);
   // Owns the bytes.
   explicit Type1FontFile(std::vector<uint8_t> data);
+  // The encoding points into this object.
+  Type1FontFile(const Type1FontFile&) = delete;
+  Type1FontFile& operator=(const Type1FontFile&) = delete;
 
   // The font name, or null when the header has none.
   const char* name();
