@@ -398,10 +398,18 @@ void TrueTypeFile::writeRepaired(const FontByteSink& out) const {
     for (size_t i = 0; i + 1 < glyphs.size(); ++i) glyphs[i].length = glyphs[i + 1].offset - glyphs[i].offset;
     std::sort(glyphs.begin(), glyphs.end(),
               [](const GlyphRecord& a, const GlyphRecord& b) { return a.index < b.index; });
+    // Short entries hold offset / 2 in 16 bits; when the rebuilt glyf is too
+    // long for them, the loca is written in the long format (and "head" says
+    // so) instead of wrapping around.
+    uint64_t newGlyfLength = 0;
+    for (const GlyphRecord& g : glyphs) {
+      if (g.index < glyphCount_) newGlyfLength += padded4(static_cast<uint32_t>(g.length));
+    }
+    const bool longLoca = locaFormat_ != 0 || newGlyfLength > 0x1FFFE;
     std::vector<uint8_t> newGlyf;
-    std::vector<uint8_t> newLoca(static_cast<size_t>((glyphCount_ + 1) * entrySize), 0);
+    std::vector<uint8_t> newLoca(static_cast<size_t>((glyphCount_ + 1) * (longLoca ? 4 : 2)), 0);
     auto putLoca = [&](int i, uint64_t off) {
-      if (locaFormat_) {
+      if (longLoca) {
         putU32(newLoca.data() + 4 * i, static_cast<uint32_t>(off));
       } else {
         putU16(newLoca.data() + 2 * i, static_cast<uint32_t>(off / 2));
@@ -420,6 +428,10 @@ void TrueTypeFile::writeRepaired(const FontByteSink& out) const {
     putLoca(glyphCount_, newGlyf.size());
     *tableBytes(kTagGlyf) = std::move(newGlyf);
     *tableBytes(kTagLoca) = std::move(newLoca);
+    if (longLoca && !locaFormat_) {
+      std::vector<uint8_t>* head = tableBytes(kTagHead);
+      if (head->size() >= 52) putU16(head->data() + 50, 1);
+    }
   }
 
   if (abbreviatedMetrics) {
