@@ -143,30 +143,25 @@ Bytes cidFont() {
   return layoutCff("TestCID", {"Adobe", "Identity"}, top, blocks);
 }
 
-// Name-keyed font whose glyph "A" draws through local subroutine 1400 of
-// 1500 (bias 1131), and "B" through a global-free nested call.
-Bytes subrFont() {
-  std::vector<Bytes> subrs(1500, charstring({kReturn}));
-  subrs[1400] = charstring({0, 100, kRlineto, 100, 0, kRlineto, 0, -100, kRlineto, kReturn});
-  subrs[10] = charstring({1401 - 1131, kCallsubr, kReturn});
-  subrs[1401] = charstring({0, 50, kRlineto, 50, 0, kRlineto, kReturn});
-  Bytes notdef = charstring({kEndchar});
-  Bytes glyphA = charstring({100, 50, 50, kRmoveto, 1400 - 1131, kCallsubr, kEndchar});
-  Bytes glyphB = charstring({10, 10, kRmoveto, 10 - 1131, kCallsubr, kEndchar});
-  Bytes charStrings = cffIndex({notdef, glyphA, glyphB});
-  Bytes charset = {0, 0, 34, 0, 35};  // A, B
+// Name-keyed font with glyphs .notdef, A, B, C... (the given charstrings),
+// local subroutines subrs, defaultWidthX 400 and nominalWidthX 500.
+Bytes nameKeyedFont(const std::vector<Bytes>& glyphs, const std::vector<Bytes>& subrs) {
+  std::vector<Bytes> charStringEntries = {charstring({kEndchar})};
+  Bytes charset = {0};
+  for (size_t i = 0; i < glyphs.size(); ++i) {
+    charStringEntries.push_back(glyphs[i]);
+    charset.push_back(0);
+    charset.push_back(static_cast<uint8_t>(34 + i));  // SIDs of A, B, C, ...
+  }
+  Bytes charStrings = cffIndex(charStringEntries);
   Bytes subrIdx = cffIndex(subrs);
-  auto privateDict = [&]() {
-    Bytes p;
-    dictInt(p, 400);
-    dictOp(p, 20);  // defaultWidthX
-    dictInt(p, 500);
-    dictOp(p, 21);  // nominalWidthX
-    dictInt(p, 0);
-    dictOp(p, 19);  // Subrs, patched below
-    return p;
-  }();
-  writeU32(privateDict, privateDict.size() - 5, static_cast<uint32_t>(privateDict.size()));
+  Bytes privateDict;
+  dictInt(privateDict, 400);
+  dictOp(privateDict, 20);  // defaultWidthX
+  dictInt(privateDict, 500);
+  dictOp(privateDict, 21);  // nominalWidthX
+  dictInt(privateDict, static_cast<int32_t>(privateDict.size() + 6));
+  dictOp(privateDict, 19);  // Subrs, right after the Private DICT
   std::vector<Bytes> blocks = {charStrings, charset, privateDict, subrIdx};
   auto top = [&](const std::vector<int32_t>& o) {
     Bytes d;
@@ -182,6 +177,18 @@ Bytes subrFont() {
     return d;
   };
   return layoutCff("SubrTest", {"001.001"}, top, blocks);
+}
+
+// Glyph "A" draws through local subroutine 1400 of 1500 (bias 1131), "B"
+// through two nested calls.
+Bytes subrFont() {
+  std::vector<Bytes> subrs(1500, charstring({kReturn}));
+  subrs[1400] = charstring({0, 100, kRlineto, 100, 0, kRlineto, 0, -100, kRlineto, kReturn});
+  subrs[10] = charstring({1401 - 1131, kCallsubr, kReturn});
+  subrs[1401] = charstring({0, 50, kRlineto, 50, 0, kRlineto, kReturn});
+  return nameKeyedFont({charstring({100, 50, 50, kRmoveto, 1400 - 1131, kCallsubr, kEndchar}),
+                        charstring({10, 10, kRmoveto, 10 - 1131, kCallsubr, kEndchar})},
+                       subrs);
 }
 
 struct Shape {
@@ -428,4 +435,37 @@ TEST(CompactFontFileTest, DamagedFontsAreRefused) {
     EXPECT_TRUE(f.writeAsType1(nullptr, nullptr, true).empty());
   }
   EXPECT_FALSE(loadCompactFontFile("/nonexistent/font.cff"));
+}
+
+// Subroutine nesting and the per-glyph operator bound: conversion ends, and
+// the glyph is still a well-formed Type 1 glyph.
+TEST(CompactFontFileTest, SubroutineNestingAndWorkAreBounded) {
+  constexpr int kBias = 107;
+  // A chain of 12 subroutines, each drawing 10 units up and calling the
+  // next: ten levels run (the glyph itself is level 0), so the line ends at
+  // 100.
+  std::vector<Bytes> chain;
+  for (int i = 0; i < 12; ++i) chain.push_back(charstring({0, 10, kRlineto, i + 1 - kBias, kCallsubr, kReturn}));
+  // Subroutine 20 calls subroutine 20 eight times: 8^10 calls unless bounded.
+  std::vector<Bytes> subrs = chain;
+  subrs.resize(21, charstring({kReturn}));
+  subrs[20] = charstring({0, 1, kRlineto, 20 - kBias, kCallsubr, 20 - kBias, kCallsubr, 20 - kBias, kCallsubr,
+                          20 - kBias, kCallsubr, 20 - kBias, kCallsubr, 20 - kBias, kCallsubr, 20 - kBias,
+                          kCallsubr, 20 - kBias, kCallsubr, kReturn});
+  Bytes font = nameKeyedFont({charstring({0, 0, kRmoveto, 0 - kBias, kCallsubr, 10, 0, kRlineto, kEndchar}),
+                              charstring({0, 0, kRmoveto, 20 - kBias, kCallsubr, kEndchar})},
+                             subrs);
+  auto cff = makeCompactFontFile(font.data(), static_cast<int32_t>(font.size()));
+  ASSERT_TRUE(cff);
+  Bytes t1 = cff->writeAsType1(nullptr, nullptr, true);
+  FtFace face(t1);
+  ASSERT_TRUE(face.ok());
+  Shape chainShape = shapeOf(face.face(), FT_Get_Name_Index(face.face(), const_cast<char*>("A")));
+  EXPECT_EQ(chainShape.contours, 1);
+  EXPECT_EQ(chainShape.box.yMax, 100);
+  EXPECT_EQ(chainShape.box.xMax, 10);  // the glyph goes on after the cut chain
+  Shape bomb = shapeOf(face.face(), FT_Get_Name_Index(face.face(), const_cast<char*>("B")));
+  EXPECT_EQ(bomb.contours, 1);
+  EXPECT_GT(bomb.points, 1000);
+  EXPECT_LT(t1.size(), 10000000u);
 }
