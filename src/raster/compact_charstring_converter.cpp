@@ -182,10 +182,11 @@ bool CompactCharstringConverter::op(int code, int64_t* pos, int64_t end, int dep
     }
     case 19:    // hintmask
     case 20: {  // cntrmask
-      // Operands here are vstem pairs given without their operator.
+      // Operands here are vstem pairs given without their operator: they
+      // count as hints (for the mask length) but are not written.
       int first = n_ % 2;
       ensureWidth(first);
-      if (n_ > first) stems(first, kT1Vstem);
+      hints_ += (n_ - first) / 2;
       *pos += (hints_ + 7) / 8;  // the mask bytes
       break;
     }
