@@ -41,6 +41,9 @@
 class ColorSpace;
 class FontEngine;
 class FontFile;
+class FontSource;
+struct FontFileKey;
+enum class FontKind : int32_t;
 class PdfFont;
 class ScaledFont;
 class GraphicsState;
@@ -214,6 +217,9 @@ private:
   void resetFontEngine();
   // Finds and loads the font file of a (non-Type 3) font.
   LoadedFont loadFont(PdfFont* font);
+  // Loads source with the load operation of kind; null when it fails.
+  std::shared_ptr<FontFile> loadWithKind(PdfFont* font, const FontFileKey& key, const FontSource& source,
+                                         FontKind kind);
   // Makes currentFont_ for the state's font and text state.
   void updateFont(GraphicsState* state);
 

@@ -16,6 +16,7 @@
 #include "raster/font_engine.h"
 #include "raster/raster_engine.h"
 #include "raster/true_type_file.h"
+#include "util/limits.h"
 
 namespace {
 
@@ -98,6 +99,26 @@ RasterOutputDevice::LoadedFont RasterOutputDevice::loadFont(PdfFont* font) {
   }
   if (source.empty()) return result;
 
+  std::shared_ptr<FontFile> file = loadWithKind(font, key, source, kind);
+  // An embedded or external program that cannot be loaded still leaves the
+  // text readable: a simple font falls back to its substitute.
+  if (!file && !font->isComposite() && key.substituteIndex < 0) {
+    GlobalSettings* settings = globalSettings();
+    key.substituteIndex = substituteFontIndex(font->flags());
+    std::optional<DisplayFontEntry> entry;
+    if (settings) entry = settings->findDisplayFont(ByteString(kSubstituteFonts[key.substituteIndex].name));
+    if (entry) {
+      file = loadWithKind(font, key, FontSource::fromPath(entry->file.chars(), entry->faceIndex),
+                          entry->kind == DisplayFontKind::Type1 ? FontKind::Type1 : FontKind::TrueType);
+    }
+  }
+  result.file = std::move(file);
+  result.substituteIndex = key.substituteIndex;
+  return result;
+}
+
+std::shared_ptr<FontFile> RasterOutputDevice::loadWithKind(PdfFont* font, const FontFileKey& key,
+                                                           const FontSource& source, FontKind kind) {
   std::shared_ptr<FontFile> file;
   switch (kind) {
     case FontKind::Type1:
@@ -145,9 +166,7 @@ RasterOutputDevice::LoadedFont RasterOutputDevice::loadFont(PdfFont* font) {
     default:
       break;
   }
-  result.file = std::move(file);
-  result.substituteIndex = key.substituteIndex;
-  return result;
+  return file;
 }
 
 void RasterOutputDevice::updateFont(GraphicsState* state) {
@@ -159,7 +178,10 @@ void RasterOutputDevice::updateFont(GraphicsState* state) {
 
   const std::pair<int32_t, int32_t> id{font->identity().num, font->identity().gen};
   auto it = loadedFonts_.find(id);
-  if (it == loadedFonts_.end()) it = loadedFonts_.emplace(id, loadFont(font)).first;
+  if (it == loadedFonts_.end()) {
+    if (static_cast<int32_t>(loadedFonts_.size()) >= limits::kMaxLoadedFonts) loadedFonts_.clear();
+    it = loadedFonts_.emplace(id, loadFont(font)).first;
+  }
   const LoadedFont& loaded = it->second;
   if (!loaded.file) return;
 

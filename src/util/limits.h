@@ -105,6 +105,10 @@ inline constexpr int64_t kMaxType3GlyphBytes = int64_t{1} << 20;
 // Transparency groups open at once; deeper groups are drawn straight into
 // the enclosing bitmap (each level holds a bitmap up to the page's size).
 inline constexpr int32_t kMaxOpenGroups = 32;
+// Font files the device keeps loaded per document (each may hold a whole
+// embedded program). Fonts with fresh identities on every page (direct font
+// dictionaries) would otherwise pile up; beyond this the list starts over.
+inline constexpr int32_t kMaxLoadedFonts = 512;
 
 // ---- image output (frontend/image) ----
 // Largest pixel block one output image may hold (any depth). Resampling to

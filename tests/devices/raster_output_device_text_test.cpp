@@ -273,6 +273,16 @@ TEST_F(TextTest, StandardFontsThatAreNotEmbedded) {
   EXPECT_NEAR(narrow[0].x1 - narrow[0].x0, (wide[0].x1 - wide[0].x0) * 0.6, 2.01);
 }
 
+TEST_F(TextTest, AnEmbeddedProgramThatCannotLoadFallsBackToTheSubstitute) {
+  objs_.define(60, objs_.stream("this is no font program"));
+  objs_.define(61, objs_.parse("<< /Subtype /TrueType /BaseFont /Broken /FirstChar 72 /LastChar 72 /Widths [800] "
+                               "/FontDescriptor << /Flags 32 /FontFile2 60 0 R >> >>"));
+  render("BT /F 50 Tf 10 30 Td (HH) Tj ET", "<< /Font << /F 61 0 R >> >>");
+  std::vector<Blob> ink = blobs();
+  ASSERT_EQ(ink.size(), 2u);
+  EXPECT_NEAR(ink[1].x0 - ink[0].x0, 40, 1.01);
+}
+
 TEST_F(TextTest, EveryRenderModeFillsStrokesAndClips) {
   const std::string res = "<< /Font << /F << /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
   // Mode 0 first, to learn where the left stem of the H is.
