@@ -16,6 +16,7 @@
 #include "pdf/content/standard_fonts.h"
 #include "pdf/object/pdf_dict.h"
 #include "test_objects.h"
+#include "util/limits.h"
 
 namespace {
 
@@ -234,6 +235,17 @@ TEST_F(FontTest, CidToGidMapStream) {
   auto identity = font("<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [<< /Subtype /CIDFontType2 "
                        "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) >> /CIDToGIDMap /Identity >>] >>");
   EXPECT_TRUE(static_cast<CompositeFont*>(identity.get())->cidToGlyph().empty());
+}
+
+TEST_F(FontTest, CidToGidMapIsCutAtTheLimit) {
+  std::string data(2 * (limits::kMaxCidToGidEntries + 3), '\x01');
+  objs_.define(41, objs_.stream(data));
+  auto f = font("<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [<< /Subtype /CIDFontType2 "
+                "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) >> /CIDToGIDMap 41 0 R >>] >>");
+  ASSERT_TRUE(f->isComposite());
+  const auto& map = static_cast<CompositeFont*>(f.get())->cidToGlyph();
+  EXPECT_EQ(map.size(), static_cast<size_t>(limits::kMaxCidToGidEntries));
+  EXPECT_EQ(map.back(), 0x101);
 }
 
 TEST_F(FontTest, Type3GlyphProceduresAndResources) {
