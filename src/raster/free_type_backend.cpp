@@ -76,8 +76,10 @@ std::shared_ptr<FontFile> FreeTypeBackend::loadCid(const FontFileKey& key,
 std::shared_ptr<FontFile> FreeTypeBackend::loadTrueType(const FontFileKey& key,
                                                         const FontSource& source,
                                                         std::vector<int> codeToGlyph) {
-  if (!source.inMemory()) {
-    // Installed and substitute fonts on disk are opened as they are.
+  if (!source.inMemory() || source.faceIndex() != 0) {
+    // Installed and substitute fonts on disk, and later fonts of a
+    // collection (the repair writes the first font only), are opened as they
+    // are.
     return open(key, source, FontFileKind::TrueType, std::move(codeToGlyph), nullptr);
   }
   const std::vector<uint8_t>& bytes = *source.bytes();
@@ -89,6 +91,6 @@ std::shared_ptr<FontFile> FreeTypeBackend::loadTrueType(const FontFileKey& key,
   if (repaired.empty()) {
     return open(key, source, FontFileKind::TrueType, std::move(codeToGlyph), nullptr);
   }
-  return open(key, FontSource::fromBytes(std::move(repaired), source.faceIndex()),
+  return open(key, FontSource::fromBytes(std::move(repaired)),
               FontFileKind::TrueType, std::move(codeToGlyph), nullptr);
 }

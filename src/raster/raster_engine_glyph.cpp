@@ -14,12 +14,13 @@ RasterStatus RasterEngine::fillChar(double x, double y, int code, ScaledFont* fo
   if (!font) return RasterStatus::GlyphNotAvailable;
   double xt, yt;
   transformPoint(state_->transform, x, y, &xt, &yt);
+  if (!std::isfinite(xt) || !std::isfinite(yt)) return RasterStatus::Ok;  // nowhere to draw
   const double xf = std::floor(xt), yf = std::floor(yt);
   const int x0 = saturatingTruncate(xf), y0 = saturatingTruncate(yf);
-  int xFrac = static_cast<int>((xt - xf) * 4);
-  int yFrac = static_cast<int>((yt - yf) * 4);
-  xFrac = (xFrac >= 0 && xFrac <= 3) ? xFrac : 0;  // NaN, rounding at the top end
-  yFrac = (yFrac >= 0 && yFrac <= 3) ? yFrac : 0;
+  // Quarter pixels 0..3 (the guard keeps rounding at the top end in range).
+  const double xq = (xt - xf) * 4, yq = (yt - yf) * 4;
+  const int xFrac = (xq >= 0 && xq < 4) ? static_cast<int>(xq) : 0;
+  const int yFrac = (yq >= 0 && yq < 4) ? static_cast<int>(yq) : 0;
   GlyphImage glyph;
   if (!font->glyphImage(code, xFrac, yFrac, &glyph)) return RasterStatus::GlyphNotAvailable;
   return fillGlyphImage(x0, y0, glyph);
@@ -28,6 +29,7 @@ RasterStatus RasterEngine::fillChar(double x, double y, int code, ScaledFont* fo
 RasterStatus RasterEngine::fillGlyphImage(double x, double y, const GlyphImage& glyph) {
   double xt, yt;
   transformPoint(state_->transform, x, y, &xt, &yt);
+  if (!std::isfinite(xt) || !std::isfinite(yt)) return RasterStatus::Ok;
   return fillGlyphImage(saturatingTruncate(std::floor(xt)), saturatingTruncate(std::floor(yt)),
                         glyph);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "font_test_fonts.h"
 #include "raster/font_engine.h"
@@ -179,6 +180,14 @@ TEST(RasterEngineGlyphTest, UserSpacePositionIsFloored) {
   page.engine.fillGlyphImage(1.6, 2.2, makeGlyph(0, 0, 1, 1, false, &dot));
   EXPECT_EQ(page.gray(3, 4), 0);
   EXPECT_EQ(page.inkCount(), 1);
+  // Positions that are not numbers draw nothing.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(page.engine.fillGlyphImage(nan, 1.0, makeGlyph(0, 0, 1, 1, false, &dot)),
+            RasterStatus::Ok);
+  EXPECT_EQ(page.engine.fillGlyphImage(1.0, inf, makeGlyph(0, 0, 1, 1, false, &dot)),
+            RasterStatus::Ok);
+  EXPECT_EQ(page.inkCount(), 1);
 }
 
 class FillCharTest : public ::testing::Test {
@@ -254,6 +263,13 @@ TEST_F(FillCharTest, MissingGlyphsReturnStatus) {
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(page.engine.fillChar(2, 2, 'A', f.get()), RasterStatus::GlyphNotAvailable);
   EXPECT_EQ(page.inkCount(), 0);
+  // A glyph at a position that is not a number is not drawn.
+  auto t1 = font(engine, {1, 0, 0, -1, 0, 16}, 10);
+  ASSERT_NE(t1, nullptr);
+  EXPECT_EQ(page.engine.fillChar(std::numeric_limits<double>::quiet_NaN(), 2, 'A', t1.get()),
+            RasterStatus::Ok);
+  EXPECT_EQ(page.engine.fillChar(3, 12, 'A', t1.get()), RasterStatus::Ok);
+  EXPECT_GT(page.inkCount(), 0);
 }
 
 }  // namespace
