@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "font_test_fonts.h"
+#include "raster/blend_functions.h"
+#include "raster/color_source.h"
 #include "raster/font_engine.h"
 #include "raster/glyph_image.h"
 #include "raster/raster_engine.h"
@@ -188,6 +190,74 @@ TEST(RasterEngineGlyphTest, UserSpacePositionIsFloored) {
   EXPECT_EQ(page.engine.fillGlyphImage(1.0, inf, makeGlyph(0, 0, 1, 1, false, &dot)),
             RasterStatus::Ok);
   EXPECT_EQ(page.inkCount(), 1);
+}
+
+// A color that changes from pixel to pixel (not static).
+class StripeSource final : public ColorSource {
+ public:
+  std::unique_ptr<ColorSource> clone() const override { return std::make_unique<StripeSource>(); }
+  RasterColor colorAt(int x, int y) const override {
+    return RasterColor::rgb(static_cast<uint8_t>(x * 9), static_cast<uint8_t>(y * 40), 77);
+  }
+  bool isStatic() const override { return false; }
+};
+
+// The shape spans that anti-aliased glyphs use give the same pixels as the
+// pipe's single-pixel path, whatever the pipe set-up.
+TEST(RasterEngineGlyphTest, ShapeSpansMatchSinglePixels) {
+  struct Setup {
+    const char* what;
+    double alpha;
+    bool multiply;
+    bool softMask;
+    bool stripes;
+  };
+  const Setup setups[] = {
+      {"opaque", 1.0, false, false, false},
+      {"alpha", 0.6, false, false, false},
+      {"multiply", 1.0, true, false, false},
+      {"soft mask", 0.8, false, true, false},
+      {"per-pixel source", 1.0, false, false, true},
+      {"everything", 0.7, true, true, true},
+  };
+  const RasterColorMode modes[] = {RasterColorMode::Mono1, RasterColorMode::Mono8,
+                                   RasterColorMode::Rgb8, RasterColorMode::Bgr8};
+  std::vector<uint8_t> shapes(40);
+  for (int i = 0; i < 40; ++i) shapes[i] = static_cast<uint8_t>(i % 5 == 0 ? 0 : i < 20 ? 255 : i * 37);
+  for (RasterColorMode mode : modes) {
+    for (const Setup& s : setups) {
+      SCOPED_TRACE(std::string(s.what) + " mode " + std::to_string(static_cast<int>(mode)));
+      const bool alpha = mode != RasterColorMode::Mono1;
+      RasterBitmap a(48, 4, 1, mode, alpha), b(48, 4, 1, mode, alpha);
+      RasterEngine ea(&a, false), eb(&b, false);
+      for (RasterEngine* e : {&ea, &eb}) {
+        e->clearTo(RasterColor::rgb(200, 150, 100), 128);
+        if (s.multiply) e->setBlendFunction(blendFunctionFor(BlendMode::Multiply));
+        if (s.softMask) {
+          auto mask = std::make_unique<RasterBitmap>(48, 4, 1, RasterColorMode::Mono8, false);
+          for (int x = 0; x < 48; ++x) mask->row(1)[x] = static_cast<uint8_t>(x * 5);
+          e->installSoftMask(std::move(mask));
+        }
+      }
+      StripeSource stripes;
+      SolidColorSource solid(RasterColor::rgb(10, 90, 250));
+      const ColorSource* source = s.stripes ? static_cast<const ColorSource*>(&stripes) : &solid;
+      PixelPipe pa = ea.makePipe(source, s.alpha, true);
+      PixelPipe pb = eb.makePipe(source, s.alpha, true);
+      pa.drawShapeSpan(4, 43, 1, shapes.data());
+      for (int i = 0; i < 40; ++i) {
+        if (!shapes[i]) continue;
+        pb.moveTo(4 + i, 1);
+        pb.drawPixel(shapes[i] / 255.0);
+      }
+      EXPECT_EQ(std::memcmp(a.row(1), b.row(1), a.bytesPerRow()), 0);
+      if (alpha) {
+        EXPECT_EQ(std::memcmp(a.alphaRow(1), b.alphaRow(1), 48), 0);
+      }
+      EXPECT_EQ(pa.paintedXMin(), 5);
+      EXPECT_EQ(pa.paintedXMax(), 43);
+    }
+  }
 }
 
 class FillCharTest : public ::testing::Test {
