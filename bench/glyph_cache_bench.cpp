@@ -26,8 +26,8 @@ void BM_FillCachedGlyphs(benchmark::State& state) {
   page.engine->setTransform(ctm);
   page.engine->setFillColor(benchColor(mode));
   FontEngine engine(true, true, mode != RasterColorMode::Mono1);
-  auto file = engine.loadType1FontFile({1, 0, -1}, FontSource::fromBytes(std::move(bytes)),
-                                       encoding);
+  auto file =
+      engine.loadType1FontFile({1, 0, -1}, FontSource::fromBytes(std::move(bytes)), encoding);
   if (!file) {
     state.SkipWithError("NimbusRoman-Regular.t1 (fonts-urw-base35) not found");
     return;

@@ -28,11 +28,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const FontSource source = FontSource::fromBytes(std::move(program));
   std::shared_ptr<FontFile> file;
   switch (op) {
-    case 0: file = engine.loadType1FontFile(key, source, encoding); break;
-    case 1: file = engine.loadCompactType1FontFile(key, source, encoding); break;
-    case 2: file = engine.loadOpenTypeCompactFontFile(key, source, encoding); break;
-    case 3: file = engine.loadCidFontFile(key, source); break;
-    case 4: file = engine.loadOpenTypeCidFontFile(key, source); break;
+    case 0:
+      file = engine.loadType1FontFile(key, source, encoding);
+      break;
+    case 1:
+      file = engine.loadCompactType1FontFile(key, source, encoding);
+      break;
+    case 2:
+      file = engine.loadOpenTypeCompactFontFile(key, source, encoding);
+      break;
+    case 3:
+      file = engine.loadCidFontFile(key, source);
+      break;
+    case 4:
+      file = engine.loadOpenTypeCidFontFile(key, source);
+      break;
     default: {
       std::vector<int> map(256);
       for (int i = 0; i < 256; ++i) map[i] = i % 7;

@@ -23,8 +23,7 @@ std::shared_ptr<FontFile> FontEngine::findLoadedFontFile(const FontFileKey& key)
 }
 
 std::shared_ptr<FontFile> FontEngine::loadWithEncoding(const FontFileKey& key,
-                                                       const FontSource& source,
-                                                       FontFileKind kind,
+                                                       const FontSource& source, FontFileKind kind,
                                                        const std::vector<std::string>& encoding) {
   return freeType_ ? freeType_->loadWithEncoding(key, source, kind, encoding) : nullptr;
 }

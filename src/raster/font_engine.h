@@ -65,8 +65,7 @@ class FontEngine {
   // (the drawing engine's current transform). Cached scaled fonts are
   // reused; null when the back end cannot make one.
   std::shared_ptr<ScaledFont> getScaledFont(const std::shared_ptr<FontFile>& file,
-                                            const std::array<double, 4>& t,
-                                            const RasterMatrix& c);
+                                            const std::array<double, 4>& t, const RasterMatrix& c);
 
   // The glyph matrix for t under c (determinants below 0.01 give
   // [0.01 0 0 0.01]).

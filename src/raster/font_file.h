@@ -52,12 +52,12 @@ class FontSource {
 
 // The kinds of load operation; they decide how codes become glyph indices.
 enum class FontFileKind : int {
-  Type1,             // Type 1 (PFA or PFB)
-  CompactType1,      // bare CFF
-  OpenTypeCompact,   // CFF inside OpenType
-  Cid,               // CID-keyed Type 1 or bare CFF
-  OpenTypeCid,       // CID-keyed CFF inside OpenType
-  TrueType,          // TrueType or TrueType-flavoured OpenType, simple or CID
+  Type1,            // Type 1 (PFA or PFB)
+  CompactType1,     // bare CFF
+  OpenTypeCompact,  // CFF inside OpenType
+  Cid,              // CID-keyed Type 1 or bare CFF
+  OpenTypeCid,      // CID-keyed CFF inside OpenType
+  TrueType,         // TrueType or TrueType-flavoured OpenType, simple or CID
 };
 
 // Shared through std::shared_ptr: the engine's cached scaled fonts each hold

@@ -42,7 +42,8 @@ std::shared_ptr<FontFile> FreeTypeBackend::open(const FontFileKey& key, const Fo
     const size_t n = std::min<size_t>(encoding->size(), 256);
     for (size_t code = 0; code < n; ++code) {
       const std::string& name = (*encoding)[code];
-      if (!name.empty()) codeToGlyph[code] = static_cast<int>(FT_Get_Name_Index(face, name.c_str()));
+      if (!name.empty())
+        codeToGlyph[code] = static_cast<int>(FT_Get_Name_Index(face, name.c_str()));
     }
   }
   return std::make_shared<FreeTypeFontFile>(key, kind, shared_from_this(), source, face,
@@ -55,8 +56,8 @@ std::shared_ptr<FontFile> FreeTypeBackend::loadWithEncoding(
   return open(key, source, kind, {}, &encoding);
 }
 
-std::shared_ptr<FontFile> FreeTypeBackend::loadCid(const FontFileKey& key,
-                                                   const FontSource& source, FontFileKind kind) {
+std::shared_ptr<FontFile> FreeTypeBackend::loadCid(const FontFileKey& key, const FontSource& source,
+                                                   FontFileKind kind) {
   std::vector<int> map;
   // FreeType addresses the glyphs of an SFNT-wrapped CFF by glyph index, not
   // by CID: translate through the CFF charset.
@@ -91,6 +92,6 @@ std::shared_ptr<FontFile> FreeTypeBackend::loadTrueType(const FontFileKey& key,
   if (repaired.empty()) {
     return open(key, source, FontFileKind::TrueType, std::move(codeToGlyph), nullptr);
   }
-  return open(key, FontSource::fromBytes(std::move(repaired)),
-              FontFileKind::TrueType, std::move(codeToGlyph), nullptr);
+  return open(key, FontSource::fromBytes(std::move(repaired)), FontFileKind::TrueType,
+              std::move(codeToGlyph), nullptr);
 }

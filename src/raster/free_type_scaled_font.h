@@ -33,6 +33,6 @@ class FreeTypeScaledFont : public ScaledFont {
   FT_SizeRec_* size_ = nullptr;
   bool usable_ = false;
   double textScale_ = 0;
-  long renderMatrix_[4] = {0, 0, 0, 0};   // xx, xy, yx, yy (16.16)
+  long renderMatrix_[4] = {0, 0, 0, 0};  // xx, xy, yx, yy (16.16)
   long outlineMatrix_[4] = {0, 0, 0, 0};
 };

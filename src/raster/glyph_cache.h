@@ -29,8 +29,8 @@ class GlyphCache {
   GlyphCache(int xMin, int yMin, int xMax, int yMax, bool antialias);
 
   bool enabled() const { return data_ != nullptr; }
-  int glyphWidth() const { return glyphW_; }    // W
-  int glyphHeight() const { return glyphH_; }   // H
+  int glyphWidth() const { return glyphW_; }   // W
+  int glyphHeight() const { return glyphH_; }  // H
   int sets() const { return sets_; }
   int slotBytes() const { return slotBytes_; }
 

@@ -1,14 +1,16 @@
 // The font engine: loading font programs through FreeType, scaled fonts and
 // their glyph matrix and box, the glyph cache, glyph outlines and the
 // most-recently-used scaled-font cache.
+#include "raster/font_engine.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "font_test_fonts.h"
-#include "raster/font_engine.h"
 #include "raster/glyph_cache.h"
 #include "raster/glyph_image.h"
 
@@ -225,7 +227,7 @@ TEST_F(FontEngineTest, ScaledFontCacheIsMostRecentlyUsed) {
   auto first = engine.getScaledFont(a, {10, 0, 0, 10}, kPageCtm);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(engine.findLoadedFontFile({1, 0, -1}), a);
-  EXPECT_EQ(engine.findLoadedFontFile({1, 0, 7}), a);  // substitute index ignored
+  EXPECT_EQ(engine.findLoadedFontFile({1, 0, 7}), a);         // substitute index ignored
   EXPECT_EQ(engine.findLoadedFontFile({2, 0, -1}), nullptr);  // no scaled font yet
   EXPECT_EQ(engine.findLoadedFontFile({1, 1, -1}), nullptr);
   // Same file and matrices: the same scaled font.
@@ -256,7 +258,8 @@ TEST_F(FontEngineTest, EvictionOrderCountsDistinctPairs) {
   auto a = loadType1(engine);
   ASSERT_NE(a, nullptr);
   std::vector<std::weak_ptr<ScaledFont>> made;
-  for (int i = 0; i < 17; ++i) made.push_back(engine.getScaledFont(a, {8.0 + i, 0, 0, 8.0 + i}, kPageCtm));
+  for (int i = 0; i < 17; ++i)
+    made.push_back(engine.getScaledFont(a, {8.0 + i, 0, 0, 8.0 + i}, kPageCtm));
   // The 17th pair evicted the least recently used one, and only it.
   EXPECT_TRUE(made[0].expired());
   for (int i = 1; i < 17; ++i) EXPECT_FALSE(made[i].expired()) << i;
@@ -303,6 +306,57 @@ TEST_F(FontEngineTest, TrueTypeMapAndGlyphZero) {
   GlyphImage g;
   EXPECT_TRUE(plain->glyphImage(36, 0, 0, &g));
   EXPECT_FALSE(plain->glyphImage(0, 0, 0, &g));
+}
+
+TEST_F(FontEngineTest, EveryLoadOperationRendersItsKind) {
+  const std::vector<uint8_t> otf = readFontBytes(kOpenTypeCffFontPath);
+  ASSERT_FALSE(otf.empty()) << "fonts-urw-base35 is not installed";
+  const std::vector<uint8_t> cff = extractCffTable(otf);
+  ASSERT_FALSE(cff.empty());
+  const std::vector<std::string> enc = asciiLetterEncoding();
+  using Load = std::function<std::shared_ptr<FontFile>(FontEngine&)>;
+  struct Case {
+    const char* what;
+    Load load;
+    int code;  // a code that draws a glyph standing on the baseline
+  };
+  const FontFileKey key{3, 0, -1};
+  const FontSource t1 = FontSource::fromBytes(type1Bytes_);
+  const FontSource t1Disk = FontSource::fromPath(kType1FontPath);
+  const FontSource bare = FontSource::fromBytes(cff);
+  const FontSource open = FontSource::fromBytes(otf);
+  const FontSource tt = FontSource::fromBytes(trueTypeBytes_);
+  const Case cases[] = {
+      {"Type 1", [&](FontEngine& e) { return e.loadType1FontFile(key, t1, enc); }, 'H'},
+      {"Type 1 from disk", [&](FontEngine& e) { return e.loadType1FontFile(key, t1Disk, enc); },
+       'H'},
+      {"bare CFF", [&](FontEngine& e) { return e.loadCompactType1FontFile(key, bare, enc); }, 'H'},
+      {"OpenType CFF", [&](FontEngine& e) { return e.loadOpenTypeCompactFontFile(key, open, enc); },
+       'H'},
+      // Not CID-keyed: codes are glyph indices.
+      {"CFF as CID", [&](FontEngine& e) { return e.loadCidFontFile(key, bare); }, 41},
+      {"OpenType CFF as CID", [&](FontEngine& e) { return e.loadOpenTypeCidFontFile(key, open); },
+       41},
+      {"TrueType", [&](FontEngine& e) { return e.loadTrueTypeFontFile(key, tt, {}); }, 43},
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // enableT1lib changes nothing: FreeType serves every kind.
+    for (bool t1 : {false, true}) {
+      FontEngine engine(t1, true, true);
+      std::shared_ptr<FontFile> file = c.load(engine);
+      ASSERT_NE(file, nullptr);
+      auto font = engine.getScaledFont(file, {20, 0, 0, 20}, kPageCtm);
+      ASSERT_NE(font, nullptr);
+      GlyphImage g;
+      ASSERT_TRUE(font->glyphImage(c.code, 0, 0, &g));
+      EXPECT_GT(g.w, 5);
+      EXPECT_GT(g.y, 10);
+      EXPECT_NEAR(g.h - g.y, 0, 1.5);
+      EXPECT_TRUE(font->glyphOutline(c.code).has_value());
+    }
+  }
 }
 
 TEST_F(FontEngineTest, Type1CodeWithoutNameDrawsGlyphZero) {
@@ -355,8 +409,10 @@ TEST_F(FontEngineTest, BadFontProgramsFailCleanly) {
   FontEngine engine(true, true, true);
   const std::vector<uint8_t> junk = {'%', '!', 'P', 'S', 0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
   std::vector<uint8_t> truncated(trueTypeBytes_.begin(), trueTypeBytes_.begin() + 200);
-  const FontSource sources[] = {FontSource(), FontSource::fromBytes({}),
-                                FontSource::fromBytes(junk), FontSource::fromBytes(truncated),
+  const FontSource sources[] = {FontSource(),
+                                FontSource::fromBytes({}),
+                                FontSource::fromBytes(junk),
+                                FontSource::fromBytes(truncated),
                                 FontSource::fromPath("/nonexistent/font.ttf"),
                                 FontSource::fromBytes(type1Bytes_, 5)};
   const FontFileKey key{9, 0, -1};

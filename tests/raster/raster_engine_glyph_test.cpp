@@ -113,7 +113,8 @@ TEST(RasterEngineGlyphTest, AntialiasedCoverageIsShape) {
 TEST(RasterEngineGlyphTest, OtherColorModes) {
   std::vector<uint8_t> mono = {0xF0, 0xF0};
   std::vector<uint8_t> aa(16, 255);
-  for (RasterColorMode mode : {RasterColorMode::Mono1, RasterColorMode::Rgb8, RasterColorMode::Bgr8}) {
+  for (RasterColorMode mode :
+       {RasterColorMode::Mono1, RasterColorMode::Rgb8, RasterColorMode::Bgr8}) {
     SCOPED_TRACE(static_cast<int>(mode));
     Page page(16, 16, mode);
     page.engine.setFillColor(RasterColor::rgb(0, 0, 0));
@@ -126,8 +127,8 @@ TEST(RasterEngineGlyphTest, OtherColorModes) {
 }
 
 TEST(RasterEngineGlyphTest, Clipping) {
-  std::vector<uint8_t> solid(64, 0xFF);     // 1-bit, 8 x 8
-  std::vector<uint8_t> solidAa(64, 255);   // anti-aliased, 8 x 8
+  std::vector<uint8_t> solid(64, 0xFF);   // 1-bit, 8 x 8
+  std::vector<uint8_t> solidAa(64, 255);  // anti-aliased, 8 x 8
   struct Case {
     const char* what;
     bool antialiased;
@@ -213,17 +214,15 @@ TEST(RasterEngineGlyphTest, ShapeSpansMatchSinglePixels) {
     bool stripes;
   };
   const Setup setups[] = {
-      {"opaque", 1.0, false, false, false},
-      {"alpha", 0.6, false, false, false},
-      {"multiply", 1.0, true, false, false},
-      {"soft mask", 0.8, false, true, false},
-      {"per-pixel source", 1.0, false, false, true},
-      {"everything", 0.7, true, true, true},
+      {"opaque", 1.0, false, false, false},          {"alpha", 0.6, false, false, false},
+      {"multiply", 1.0, true, false, false},         {"soft mask", 0.8, false, true, false},
+      {"per-pixel source", 1.0, false, false, true}, {"everything", 0.7, true, true, true},
   };
   const RasterColorMode modes[] = {RasterColorMode::Mono1, RasterColorMode::Mono8,
                                    RasterColorMode::Rgb8, RasterColorMode::Bgr8};
   std::vector<uint8_t> shapes(40);
-  for (int i = 0; i < 40; ++i) shapes[i] = static_cast<uint8_t>(i % 5 == 0 ? 0 : i < 20 ? 255 : i * 37);
+  for (int i = 0; i < 40; ++i)
+    shapes[i] = static_cast<uint8_t>(i % 5 == 0 ? 0 : i < 20 ? 255 : i * 37);
   for (RasterColorMode mode : modes) {
     for (const Setup& s : setups) {
       SCOPED_TRACE(std::string(s.what) + " mode " + std::to_string(static_cast<int>(mode)));
@@ -267,8 +266,8 @@ class FillCharTest : public ::testing::Test {
     ASSERT_FALSE(bytes_.empty()) << "fonts-urw-base35 is not installed";
   }
   std::shared_ptr<ScaledFont> font(FontEngine& engine, const RasterMatrix& ctm, double size) {
-    auto file = engine.loadType1FontFile({1, 0, -1}, FontSource::fromBytes(bytes_),
-                                         asciiLetterEncoding());
+    auto file =
+        engine.loadType1FontFile({1, 0, -1}, FontSource::fromBytes(bytes_), asciiLetterEncoding());
     return file ? engine.getScaledFont(file, {size, 0, 0, size}, ctm) : nullptr;
   }
   std::vector<uint8_t> bytes_;
@@ -294,10 +293,10 @@ TEST_F(FillCharTest, InkSitsOnTheBaselineRightOfTheOrigin) {
         }
       }
     }
-    EXPECT_NEAR(xMin, 11, 1);      // left side bearing about 1.5 px
-    EXPECT_NEAR(xMax, 22, 1);      // stems 0.57 em apart
-    EXPECT_EQ(yMax, 29);           // baseline: the row above device y 30
-    EXPECT_NEAR(yMin, 15, 1);      // cap height about 14.4 px
+    EXPECT_NEAR(xMin, 11, 1);  // left side bearing about 1.5 px
+    EXPECT_NEAR(xMax, 22, 1);  // stems 0.57 em apart
+    EXPECT_EQ(yMax, 29);       // baseline: the row above device y 30
+    EXPECT_NEAR(yMin, 15, 1);  // cap height about 14.4 px
   }
 }
 
