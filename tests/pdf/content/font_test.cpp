@@ -91,17 +91,17 @@ TEST_F(FontTest, StandardFontsAliasesAndWidthSubstitutes) {
   EXPECT_STREQ(arial->declaredName()->chars(), "Arial,Bold");
   EXPECT_DOUBLE_EQ(arial->ascent(), 0.718);
   EXPECT_DOUBLE_EQ(arial->descent(), -0.207);
-  EXPECT_DOUBLE_EQ(simple(arial)->widths()['A'], 0.722);
-  EXPECT_DOUBLE_EQ(simple(arial)->widths()[' '], 0.278);
+  EXPECT_DOUBLE_EQ(simple(arial)->widths()[0x41], 0.722);
+  EXPECT_DOUBLE_EQ(simple(arial)->widths()[0x20], 0.278);
   // Spaces between the words do not hide an alias.
   auto times = font("<< /Subtype /TrueType /BaseFont /Times#20New#20Roman,Bold >>");
   EXPECT_STREQ(times->name()->chars(), "Times-Bold");
   // No descriptor (serif by default) and no widths: Times-Roman widths.
   auto unknown = font("<< /Subtype /Type1 /BaseFont /NoSuchFont >>");
-  EXPECT_DOUBLE_EQ(simple(unknown)->widths()['m'], 0.778);
+  EXPECT_DOUBLE_EQ(simple(unknown)->widths()[0x6D], 0.778);
   // Fixed pitch bold italic: Courier-BoldOblique.
   auto mono = font("<< /Subtype /Type1 /BaseFont /X /FontDescriptor << /Flags 262209 >> >>");
-  EXPECT_DOUBLE_EQ(simple(mono)->widths()['m'], 0.6);
+  EXPECT_DOUBLE_EQ(simple(mono)->widths()[0x6D], 0.6);
   EXPECT_STREQ(widthSubstituteFor(0x40001 | 0x40).name, "Courier-BoldOblique");
   EXPECT_STREQ(widthSubstituteFor(0).name, "Helvetica");
   // Symbol keeps its own encoding.
