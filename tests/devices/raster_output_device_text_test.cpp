@@ -5,6 +5,7 @@
 // every text render mode, checked on where the ink lands.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -271,6 +272,27 @@ TEST_F(TextTest, StandardFontsThatAreNotEmbedded) {
   EXPECT_NEAR(wide[1].x0 - wide[0].x0, 833 * 0.05, 1.01);
   // The m is drawn 500/833 as wide.
   EXPECT_NEAR(narrow[0].x1 - narrow[0].x0, (wide[0].x1 - wide[0].x0) * 0.6, 2.01);
+}
+
+TEST_F(TextTest, DirectType3FontsOfTwoPagesKeepTheirOwnGlyphs) {
+  // Both pages hold a direct Type 3 font under the same tag at the same
+  // place in direct resources; the glyphs differ (left half, right half).
+  const char* font =
+      "<< /Font << /T << /Subtype /Type3 /FontBBox [0 0 100 100] /FontMatrix [0.01 0 0 0.01 0 0] "
+      "/CharProcs << /g %s >> /Encoding << /Differences [97 /g] >> /FirstChar 97 /LastChar 97 /Widths [100] >> >> >>";
+  char left[512], right[512];
+  objs_.define(70, objs_.stream("100 0 0 0 100 100 d1 0 0 50 100 re f"));
+  objs_.define(71, objs_.stream("100 0 0 0 100 100 d1 50 0 50 100 re f"));
+  std::snprintf(left, sizeof left, font, "70 0 R");
+  std::snprintf(right, sizeof right, font, "71 0 R");
+  fonts_.reset();  // as a caller without a document cache
+  render("BT /T 40 Tf 10 10 Td (a) Tj ET", left);
+  EXPECT_TRUE(dark(15, 70));
+  EXPECT_FALSE(dark(45, 70));
+  render("BT /T 40 Tf 10 10 Td (a) Tj ET", right);
+  EXPECT_FALSE(dark(15, 70));
+  EXPECT_TRUE(dark(45, 70));
+  EXPECT_EQ(device_->type3Caches().size(), 2);
 }
 
 TEST_F(TextTest, AnEmbeddedProgramThatCannotLoadFallsBackToTheSubstitute) {
