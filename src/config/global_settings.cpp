@@ -8,6 +8,7 @@
 
 #include "config/base_font_table.h"
 #include "config/config_parser.h"
+#include "config/metric_substitutes.h"
 #include "config/installed_font_list.h"
 #include "config/mac_roman_encoding.h"
 #include "config/name_to_unicode_table.h"
@@ -215,6 +216,14 @@ std::optional<DisplayFontEntry> GlobalSettings::findInstalledFont(const ByteStri
   stripSuffix(&squeezed, "MT");
   stripSuffix(&squeezed, "PS");
   const InstalledFontEntry* found = installedFonts_->find(squeezed, bold, italic);
+  if (!found) {
+    // A stand-in family for a font this system does not have, in the same
+    // style when installed, else its regular face.
+    if (const char* const* subs = metricSubstitutesFor(squeezed)) {
+      for (int i = 0; subs[i] && !found; ++i) found = installedFonts_->find(subs[i], bold, italic);
+      for (int i = 0; subs[i] && !found; ++i) found = installedFonts_->find(subs[i], false, false);
+    }
+  }
   if (!found) return std::nullopt;
   return found->font;
 }

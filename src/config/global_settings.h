@@ -122,7 +122,8 @@ public:
   // The display font registered under name; else, when the installed-font
   // list exists, the installed face found by style-stripped name
   // ("Arial,BoldItalic" -> Arial bold italic; "TimesNewRomanPS-BoldMT" ->
-  // Times New Roman bold).
+  // Times New Roman bold), else an installed stand-in family
+  // (metric_substitutes.h: "Calibri" -> Carlito, "Verdana" -> DejaVu Sans).
   std::optional<DisplayFontEntry> findDisplayFont(const ByteString& name);
   // For composite fonts that are not embedded: with every "-" of name read as
   // " ", the font registered under that name, else the one registered for

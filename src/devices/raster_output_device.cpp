@@ -13,6 +13,7 @@
 #include "pdf/content/graphics_state.h"
 #include "raster/blend_functions.h"
 #include "raster/color_source.h"
+#include "raster/font_engine.h"
 #include "raster/raster_engine.h"
 #include "util/gmem.h"
 #include "util/limits.h"
@@ -105,11 +106,7 @@ RasterOutputDevice::~RasterOutputDevice() {
 
 void RasterOutputDevice::startDocument(XrefTable* xref) {
   xref_ = xref;
-  // ---- Seam: font engine. ----
-  // With the font engine, a new FontEngine is made here (Type 1 and
-  // FreeType as the settings enable them; glyph anti-aliasing when
-  // anti-aliasing is allowed, the settings' "antialias" is on and the mode
-  // is not Mono1), replacing the previous document's.
+  resetFontEngine();
   type3Caches_.clear();
   fontUpdateNeeded_ = true;
 }
@@ -351,27 +348,7 @@ void RasterOutputDevice::clipToStrokeOutline(GraphicsState* state) {
 
 // ---- text ----
 
-void RasterOutputDevice::drawGlyph(GraphicsState* state, double, double, double, double, double,
-                                   double, uint32_t, int32_t, const uint32_t*, int32_t) {
-  // Render mode 3 is invisible text.
-  if (state->renderMode() == 3) return;
-  // ---- Seam: font update and glyph drawing. ----
-  // With the font engine: when fontUpdateNeeded_, find or load the font
-  // file of state->font() (embedded stream through xref_, external file,
-  // display font, else the SubstituteFontTable row of its flags), build the
-  // glyph matrix (narrowed by substituteWidthFactor for a substitute) and
-  // take the scaled font. Then, at (x - originX, y - originY): fill the
-  // glyph when render mode bit 0 is clear and the fill space paints; stroke
-  // its outline for modes 1 and 2 when the stroke space paints; append the
-  // outline to textClipPath_ when bit 2 is set. Until then no font loads,
-  // so glyphs of non-Type 3 fonts are not drawn.
-}
-
-void RasterOutputDevice::endTextBlock(GraphicsState*) {
-  if (!textClipPath_) return;
-  engine_->intersectClipWithPath(*textClipPath_, false);
-  textClipPath_.reset();
-}
+// drawGlyph and endTextBlock: raster_output_device_text.cpp.
 
 // ---- anti-aliasing ----
 

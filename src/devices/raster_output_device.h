@@ -27,7 +27,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "devices/type3_glyph_cache.h"
@@ -37,6 +39,13 @@
 #include "raster/raster_path.h"
 
 class ColorSpace;
+class FontEngine;
+class FontFile;
+class FontSource;
+struct FontFileKey;
+enum class FontKind : int32_t;
+class PdfFont;
+class ScaledFont;
 class GraphicsState;
 class RasterEngine;
 class XrefTable;
@@ -211,4 +220,27 @@ private:
   bool fontUpdateNeeded_ = true;
   // Glyph outlines of clipping text render modes, applied at "ET".
   std::unique_ptr<RasterPath> textClipPath_;
+
+  // ---- text (raster_output_device_text.cpp) ----
+  struct LoadedFont {
+    std::shared_ptr<FontFile> file;  // null when the font cannot be drawn
+    int32_t substituteIndex = -1;    // SubstituteFontTable row, or -1
+  };
+  // Paints slot of a Type 3 cache at the user-space origin.
+  void drawCachedType3Glyph(const Type3GlyphCache& cache, int32_t slot);
+  // A new font engine for the settings, forgetting every loaded font.
+  void resetFontEngine();
+  // Finds and loads the font file of a (non-Type 3) font.
+  LoadedFont loadFont(PdfFont* font);
+  // Loads source with the load operation of kind; null when it fails.
+  std::shared_ptr<FontFile> loadWithKind(PdfFont* font, const FontFileKey& key, const FontSource& source,
+                                         FontKind kind);
+  // Makes currentFont_ for the state's font and text state.
+  void updateFont(GraphicsState* state);
+
+  std::unique_ptr<FontEngine> fontEngine_;
+  // Every font of the document tried so far, by identity (failures too, so a
+  // font that cannot load is not tried again).
+  std::map<std::pair<int32_t, int32_t>, LoadedFont> loadedFonts_;
+  std::shared_ptr<ScaledFont> currentFont_;
 };

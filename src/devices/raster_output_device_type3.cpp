@@ -3,10 +3,12 @@
 // glyph origin; the device finds (or makes) the cache for the font and that
 // matrix and keeps a frame per running procedure.
 #include <cmath>
+#include <cstring>
 
 #include "devices/raster_output_device.h"
 #include "pdf/content/graphics_state.h"
 #include "pdf/content/pdf_font.h"
+#include "raster/glyph_image.h"
 #include "raster/raster_engine.h"
 
 namespace {
@@ -68,6 +70,20 @@ std::shared_ptr<Type3GlyphCache> makeCache(const PdfFont& font, const GraphicsSt
 
 }  // namespace
 
+// Paints the glyph in slot of cache at the user-space origin (the
+// interpreter has moved the CTM origin to the glyph origin), in the fill
+// color.
+void RasterOutputDevice::drawCachedType3Glyph(const Type3GlyphCache& cache, int32_t slot) {
+  GlyphImage glyph;
+  glyph.x = -cache.boxX();
+  glyph.y = -cache.boxY();
+  glyph.w = cache.width();
+  glyph.h = cache.height();
+  glyph.antialiased = cache.antialiased();
+  glyph.data = cache.slotData(slot);
+  engine_->fillGlyphImage(0.0, 0.0, glyph);
+}
+
 bool RasterOutputDevice::beginType3Glyph(GraphicsState* state, double, double, double, double,
                                          uint32_t code, const uint32_t*, int32_t) {
   const PdfFont* font = state->font();
@@ -78,12 +94,12 @@ bool RasterOutputDevice::beginType3Glyph(GraphicsState* state, double, double, d
     cache = makeCache(*font, *state, mode_ != RasterColorMode::Mono1);
     if (cache) type3Caches_.addFront(cache);
   }
-  if (cache && cache->find(code) >= 0) {
-    // ---- Seam: cached glyph drawing. ----
-    // With the engine's glyph drawing, the cached bitmap is painted here at
-    // the user-space origin in the fill color and true is returned. Slots
-    // are only filled once that exists (see setType3GlyphBox), so no code
-    // is found before then.
+  if (cache) {
+    int32_t slot = cache->find(code);
+    if (slot >= 0) {
+      drawCachedType3Glyph(*cache, slot);
+      return true;
+    }
   }
   Type3GlyphFrame frame;
   frame.code = code;
@@ -95,20 +111,69 @@ bool RasterOutputDevice::beginType3Glyph(GraphicsState* state, double, double, d
 // A glyph with "d0" sets its own colors and is never cached.
 void RasterOutputDevice::setType3GlyphWidth(GraphicsState*, double, double) {}
 
-void RasterOutputDevice::setType3GlyphBox(GraphicsState*, double, double, double, double, double,
-                                          double) {
-  // ---- Seam: glyph capture. ----
-  // With the engine's glyph drawing, a "d1" glyph whose box fits the
-  // cache's box claims the oldest slot of its set (Type3GlyphCache::claim),
-  // the frame saves the page bitmap, engine and CTM translation, and the
-  // procedure draws into a Mono1 or Mono8 glyph bitmap of the cache box
-  // (sources 1 or 255, origin moved to the box offset); endType3Glyph then
-  // stores the bitmap in the slot and paints it. Until then every Type 3
-  // glyph procedure draws straight onto the page.
+void RasterOutputDevice::setType3GlyphBox(GraphicsState* state, double, double, double llx, double lly,
+                                          double urx, double ury) {
+  if (type3Frames_.empty()) return;
+  Type3GlyphFrame& frame = type3Frames_.back();
+  if (!frame.cache || frame.slot >= 0 || frame.glyphBitmap) return;
+  Type3GlyphCache& cache = *frame.cache;
+  double xt, yt;
+  state->transform(0, 0, &xt, &yt);
+  const double corners[4][2] = {{llx, lly}, {llx, ury}, {urx, lly}, {urx, ury}};
+  double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+  for (int i = 0; i < 4; ++i) {
+    double tx, ty;
+    state->transform(corners[i][0], corners[i][1], &tx, &ty);
+    if (i == 0 || tx < xMin) xMin = tx;
+    if (i == 0 || tx > xMax) xMax = tx;
+    if (i == 0 || ty < yMin) yMin = ty;
+    if (i == 0 || ty > yMax) yMax = ty;
+  }
+  // A glyph outside the cache box is drawn straight onto the page.
+  if (!(xMin - xt >= cache.boxX() && yMin - yt >= cache.boxY() &&
+        xMax - xt <= cache.boxX() + cache.width() && yMax - yt <= cache.boxY() + cache.height())) {
+    return;
+  }
+  frame.slot = cache.claim(frame.code);
+
+  const bool mono = mode_ == RasterColorMode::Mono1;
+  frame.glyphBitmap = std::make_unique<RasterBitmap>(cache.width(), cache.height(), 1,
+                                                     mono ? RasterColorMode::Mono1 : RasterColorMode::Mono8,
+                                                     false, true);
+  frame.savedBitmap = bitmap_;
+  std::shared_ptr<const HalftoneScreen> screen = engine_->sharedScreen();
+  frame.savedEngine = std::move(engine_);
+  bitmap_ = frame.glyphBitmap.get();
+  engine_ = std::make_unique<RasterEngine>(bitmap_, mono ? false : vectorAntialias_, std::move(screen));
+  engine_->clearTo(RasterColor::gray(0), 0);
+  applyDrawingState(state);
+  const RasterColor ink = RasterColor::gray(mono ? 1 : 255);
+  engine_->setFillColor(ink);
+  engine_->setStrokeColor(ink);
+
+  const double* m = state->ctm();
+  frame.savedTranslation[0] = m[4];
+  frame.savedTranslation[1] = m[5];
+  state->setTransform(m[0], m[1], m[2], m[3], -cache.boxX(), -cache.boxY());
+  onTransformChanged(state, state->ctm());
 }
 
-void RasterOutputDevice::endType3Glyph(GraphicsState*) {
-  // With glyph capture, a frame holding a glyph bitmap restores the saved
-  // bitmap, engine and CTM translation here before its glyph is painted.
-  if (!type3Frames_.empty()) type3Frames_.pop_back();
+void RasterOutputDevice::endType3Glyph(GraphicsState* state) {
+  if (type3Frames_.empty()) return;
+  Type3GlyphFrame& frame = type3Frames_.back();
+  if (frame.glyphBitmap && frame.savedEngine) {
+    Type3GlyphCache& cache = *frame.cache;
+    const RasterBitmap& glyph = *frame.glyphBitmap;
+    const int32_t rowBytes = cache.antialiased() ? cache.width() : (cache.width() + 7) / 8;
+    uint8_t* slot = cache.slotData(frame.slot);
+    for (int32_t y = 0; y < cache.height(); ++y)
+      std::memcpy(slot + static_cast<size_t>(y) * rowBytes, glyph.row(y), static_cast<size_t>(rowBytes));
+    engine_ = std::move(frame.savedEngine);
+    bitmap_ = frame.savedBitmap;
+    const double* m = state->ctm();
+    state->setTransform(m[0], m[1], m[2], m[3], frame.savedTranslation[0], frame.savedTranslation[1]);
+    onTransformChanged(state, state->ctm());
+    drawCachedType3Glyph(cache, frame.slot);
+  }
+  type3Frames_.pop_back();
 }

@@ -316,7 +316,38 @@ struct PixelPipe::Impl {
   }
 
   template <RasterColorMode M, bool Plain>
+  static void shaped(PixelPipe& p, int x0, int x1, const uint8_t* shapes) {
+    const bool opaqueRuns = p.opaqueFull_ && !p.source_;
+    uint8_t buffer[3];
+    for (int x = x0; x <= x1; ++x, ++shapes) {
+      const int v = *shapes;
+      if (v == 255 && opaqueRuns) {
+        int last = x;
+        while (last < x1 && shapes[last - x + 1] == 255) ++last;
+        opaqueSpan<M>(p, x, last);
+        shapes += last - x;
+        x = last;
+        continue;
+      }
+      if (v) {
+        const uint8_t* c = sourceColor(p, buffer);
+        if (v == 255 && p.opaqueFull_) {
+          writeOpaque<M>(p, c);
+        } else {
+          // As sourceAlpha(v / 255) of a shaped pipe.
+          const double shape = v / 255.0;
+          const int aS = p.softMask_ ? roundAlpha(p.alphaIn_ * softMaskByte(p) * shape)
+                                     : roundAlpha(p.alphaIn_ * shape);
+          blendPixel<M, Plain>(p, c, aS);
+        }
+      }
+      advance<M>(p);
+    }
+  }
+
+  template <RasterColorMode M, bool Plain>
   static void selectBlend(PixelPipe& p) {
+    p.shapeFn_ = &shaped<M, Plain>;
     p.spanFn_ = &span<M, Plain>;
     p.coverageFn_ = &coverage<M, Plain>;
     p.pixelFn_ = &pixel<M, Plain>;
@@ -471,4 +502,13 @@ void PixelPipe::drawCoverageSpan(int x0, int x1, int y, const uint8_t* counts) {
   moveTo(x0, y);
   notePainted(x0, x1, y);
   coverageFn_(*this, x0, x1, counts);
+}
+
+void PixelPipe::drawShapeSpan(int x0, int x1, int y, const uint8_t* shapes) {
+  while (x0 <= x1 && shapes[0] == 0) ++x0, ++shapes;
+  while (x1 >= x0 && shapes[x1 - x0] == 0) --x1;
+  if (x0 > x1) return;
+  moveTo(x0, y);
+  notePainted(x0, x1, y);
+  shapeFn_(*this, x0, x1, shapes);
 }

@@ -63,6 +63,10 @@ class PixelPipe {
   // Pixels x0..x1 of row y with coverage counts 0..16 (counts[x - x0]):
   // shape coverageGamma()[count]; count 0 leaves the pixel alone.
   void drawCoverageSpan(int x0, int x1, int y, const uint8_t* counts);
+  // Pixels x0..x1 of row y with shapes 0..255 (shapes[x - x0], 255 = 1.0), as
+  // anti-aliased glyphs carry them; shape 0 leaves the pixel alone. Needs a
+  // pipe made with usesShape.
+  void drawShapeSpan(int x0, int x1, int y, const uint8_t* shapes);
 
   // Box of all pixels written so far (x0 > x1 when none).
   int paintedXMin() const { return pxMin_; }
@@ -78,6 +82,7 @@ class PixelPipe {
   using SpanFn = void (*)(PixelPipe&, int x0, int x1);
   using CoverageFn = void (*)(PixelPipe&, int x0, int x1, const uint8_t* counts);
   using PixelFn = void (*)(PixelPipe&, const uint8_t* color, int aS);
+  using ShapeFn = void (*)(PixelPipe&, int x0, int x1, const uint8_t* shapes);
 
   int sourceAlpha(double shape) const;
   void notePainted(int x0, int x1, int y);
@@ -102,6 +107,7 @@ class PixelPipe {
   SpanFn spanFn_;
   CoverageFn coverageFn_;
   PixelFn pixelFn_;
+  ShapeFn shapeFn_;
 
   // Cursors.
   int x_ = 0, y_ = 0;

@@ -31,6 +31,9 @@
 #include "raster/raster_path.h"
 #include "raster/raster_state.h"
 
+class ScaledFont;
+struct GlyphImage;
+
 class RasterEngine {
  public:
   // With vectorAntialias, fills and clips use 4x4 supersampling. The screen
@@ -155,6 +158,19 @@ class RasterEngine {
   // for RGB ones (else ModeMismatch).
   RasterStatus drawImage(ImageRowSource source, void* data, RasterColorMode sourceMode, bool hasAlpha,
                          int w, int h, const double m[6]);
+
+  // ---- glyph drawing (raster_engine_glyph.cpp) ----
+  // Paints the glyph of code at user-space point (x, y) with the fill color
+  // and fill alpha, at the nearest quarter-pixel position the font caches.
+  // GlyphNotAvailable when the font has no image for the code.
+  RasterStatus fillChar(double x, double y, int code, ScaledFont* font);
+  // Paints glyph with its origin at device pixel (x0, y0), through the clip
+  // (anti-aliased glyphs blend their coverage as shape). Ok even when the
+  // glyph lies entirely outside the clip.
+  RasterStatus fillGlyphImage(int x0, int y0, const GlyphImage& glyph);
+  // The same with the origin at user-space point (x, y), transformed by the
+  // state and floored.
+  RasterStatus fillGlyphImage(double x, double y, const GlyphImage& glyph);
 
  private:
   RasterStatus fillWith(const RasterPath& path, bool evenOdd, const ColorSource* source,

@@ -139,6 +139,14 @@ inline constexpr int32_t kMaxContentNesting = 64;
 // symbol forms stay far below it.
 inline constexpr int64_t kMaxFormRunsPerPage = 200000;
 
+// Bytes of one embedded font program read into memory for the font engine
+// and the font-file readers (real fonts stay far below; CJK fonts reach
+// tens of megabytes).
+inline constexpr int64_t kMaxFontProgramBytes = int64_t{1} << 27;
+// Entries of a "CIDToGIDMap" stream: CIDs are 16-bit numbers, so longer
+// streams hold nothing a font could use.
+inline constexpr int32_t kMaxCidToGidEntries = 65536;
+
 // ---- configuration (config) ----
 // Nesting of "include" lines in configuration files; a file that includes
 // itself, directly or through others, would otherwise recurse without end.
@@ -163,6 +171,11 @@ inline constexpr int64_t kMaxImageDecodedBytes = int64_t{1} << 30;
 // Pixels of the 1-bit bitmap a stencil "Mask" is scaled into (8 MB); an
 // image with more samples takes its mask as a page-sized soft mask instead.
 inline constexpr int64_t kMaxScaledStencilPixels = int64_t{1} << 26;
+
+// Font files the device keeps loaded per document (each may hold a whole
+// embedded program). Fonts with fresh identities on every page (direct font
+// dictionaries) would otherwise pile up; beyond this the list starts over.
+inline constexpr int32_t kMaxLoadedFonts = 512;
 
 // ---- image output (frontend/image) ----
 // Largest pixel block one output image may hold (any depth). Resampling to

@@ -148,6 +148,37 @@ TEST_F(GlobalSettingsFontsTest, InstalledFontsByStyleStrippedName) {
   }
 }
 
+TEST_F(GlobalSettingsFontsTest, InstalledStandInsForMissingFamilies) {
+  auto s = settingsFrom("");
+  s->registerBaseFonts(temp_.folder("none"), ByteString(),
+                       {face("DejaVu Sans", false, false, "/f/dejavu.ttf"),
+                        face("Carlito", false, false, "/f/carlito.ttf"),
+                        face("Carlito", true, false, "/f/carlito-bold.ttf"),
+                        face("Liberation Sans Narrow", false, false, "/f/lsn.ttf")});
+  struct Case {
+    const char* name;
+    const char* file;  // null: none
+  } cases[] = {
+      {"Calibri", "/f/carlito.ttf"},
+      {"Calibri-Bold", "/f/carlito-bold.ttf"},           // the same style
+      {"Verdana,Bold", "/f/dejavu.ttf"},                 // else the regular face
+      {"Helvetica-Narrow", "/f/lsn.ttf"},
+      {"ArialNarrow-Bold", "/f/lsn.ttf"},
+      {"Cambria", nullptr},                              // Caladea is not installed
+      {"Wingdings", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto found = s->findDisplayFont(c.name);
+    if (!c.file) {
+      EXPECT_FALSE(found);
+      continue;
+    }
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->file, c.file);
+  }
+}
+
 TEST_F(GlobalSettingsFontsTest, CompositeFontLookupAndFallbacks) {
   auto s = settingsFrom("displayNamedCIDFontTT \"MS Mincho\" /f/msmincho.ttf\n"
                         "displayCIDFontT1 Adobe-Japan1 /f/japan1.pfb\n"

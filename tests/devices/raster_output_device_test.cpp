@@ -493,15 +493,17 @@ TEST(RasterOutputDeviceType3Test, CachesPerFontAndMatrixMostRecentFirst) {
   FakeType3Font fonts[9] = {{1, 0, 1}, {2, 0, 1}, {3, 0, 1}, {4, 0, 1}, {5, 0, 1},
                             {6, 0, 1}, {7, 0, 1}, {8, 0, 1}, {9, 0, 1}};
 
+  // Runs one glyph; true when it came from the cache (the procedure is skipped).
   auto glyph = [&](FakeType3Font& font, double scale) {
     state.setFont(&font, 1);
     state.setTransform(scale, 0, 0, -scale, 10, 90);
-    EXPECT_FALSE(device->beginType3Glyph(&state, 0, 0, 1, 0, 'a', nullptr, 0));
+    if (device->beginType3Glyph(&state, 0, 0, 1, 0, 'a', nullptr, 0)) return true;
     device->setType3GlyphBox(&state, 1, 0, 0, 0, 1, 1);
     device->endType3Glyph(&state);
+    return false;
   };
-  glyph(fonts[0], 10);
-  glyph(fonts[0], 10);
+  EXPECT_FALSE(glyph(fonts[0], 10));
+  EXPECT_TRUE(glyph(fonts[0], 10));
   ASSERT_EQ(device->type3Caches().size(), 1);
   glyph(fonts[0], 20);
   ASSERT_EQ(device->type3Caches().size(), 2);
@@ -515,7 +517,7 @@ TEST(RasterOutputDeviceType3Test, CachesPerFontAndMatrixMostRecentFirst) {
   // Using font 1 at scale 10 again moves it to the front; the ninth font
   // then drops the least recently used one (font 1 at scale 20).
   glyph(fonts[0], 10);
-  glyph(fonts[8], 10);
+  EXPECT_FALSE(glyph(fonts[8], 10));
   ASSERT_EQ(device->type3Caches().size(), 8);
   EXPECT_EQ(device->type3Caches().at(0).font().num, 9);
   EXPECT_EQ(device->type3Caches().at(1).font().num, 1);

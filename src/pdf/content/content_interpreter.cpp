@@ -13,8 +13,8 @@
 ContentInterpreter::ContentInterpreter(ObjectResolver* doc, OutputDevice* device, int32_t pageNumber,
                                        const PdfDict* resources, double hResolution, double vResolution,
                                        const BoxRect& pageBox, const BoxRect* cropBox, int32_t rotation,
-                                       AbortCallback abort, void* abortData)
-    : doc_(doc), device_(device), abort_(abort), abortData_(abortData) {
+                                       AbortCallback abort, void* abortData, DocumentFontCache* fontCache)
+    : doc_(doc), device_(device), fontCache_(fontCache), abort_(abort), abortData_(abortData) {
   GlobalSettings* settings = globalSettings();
   printCommands_ = settings && settings->printCommands();
   pushResources(resources);
@@ -55,7 +55,7 @@ void ContentInterpreter::restoreGraphicsState() {
 }
 
 void ContentInterpreter::pushResources(const PdfDict* resources) {
-  resources_.push_back(std::make_unique<ResourceScope>(doc_, resources));
+  resources_.push_back(std::make_unique<ResourceScope>(doc_, resources, fontCache_));
 }
 
 void ContentInterpreter::popResources() {

@@ -32,6 +32,7 @@
 
 class ByteString;
 class ColorSpace;
+class DocumentFontCache;
 class ObjectResolver;
 class PdfDict;
 class PdfFont;
@@ -62,7 +63,8 @@ public:
   // resources may be null; cropBox, when given, clips the page.
   ContentInterpreter(ObjectResolver* doc, OutputDevice* device, int32_t pageNumber, const PdfDict* resources,
                      double hResolution, double vResolution, const BoxRect& pageBox, const BoxRect* cropBox,
-                     int32_t rotation, AbortCallback abort, void* abortData);
+                     int32_t rotation, AbortCallback abort, void* abortData,
+                     DocumentFontCache* fontCache = nullptr);
   ~ContentInterpreter();
   ContentInterpreter(const ContentInterpreter&) = delete;
   ContentInterpreter& operator=(const ContentInterpreter&) = delete;
@@ -237,6 +239,7 @@ private:
 
   ObjectResolver* doc_;
   OutputDevice* device_;
+  DocumentFontCache* fontCache_ = nullptr;  // the document's fonts; may be null
   bool printCommands_ = false;
   std::vector<std::unique_ptr<ResourceScope>> resources_;  // innermost last
   std::unique_ptr<GraphicsState> state_;

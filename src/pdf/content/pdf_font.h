@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "pdf/object/object_ref.h"
 #include "pdf/object/pdf_object.h"
@@ -68,9 +70,31 @@ public:
   double descent() const { return descent_; }
   const double* fontBox() const { return fontBox_; }
   const double* fontMatrix() const { return fontMatrix_; }
+  // The "BaseFont" name as the dictionary gives it; null when none.
+  const ByteString* declaredName() const { return hasName_ ? &declaredName_ : nullptr; }
+  // "FontName" of the descriptor, or the name inside the embedded program.
+  const ByteString* embeddedFontName() const { return hasEmbeddedName_ ? &embeddedName_ : nullptr; }
+  // The embedded font stream; num -1 when the font has none.
+  ObjectRef embeddedProgram() const { return embeddedProgram_; }
+  bool hasEmbeddedProgram() const { return embeddedProgram_.num >= 0; }
+  // A font file on disk named by a font that is not embedded.
+  const std::optional<ByteString>& externalFontFile() const { return externalFile_; }
+  double missingWidth() const { return missingWidth_; }
+
+  // The decoded bytes of the embedded font stream, at most
+  // limits::kMaxFontProgramBytes, fetched through doc or, when null, the
+  // resolver the font was built with; none when the reference is not a
+  // stream (the reference is then dropped).
+  std::optional<std::vector<uint8_t>> readEmbeddedProgram(ObjectResolver* doc = nullptr);
 
 protected:
   PdfFont(ByteString tag, ObjectRef identity) : tag_(std::move(tag)), identity_(identity) {}
+
+  // Reads "FontDescriptor" of dict: flags, font name, the embedded program
+  // (which may change kind_), missing width, ascent, descent and box.
+  void readFontDescriptor(ObjectResolver* doc, const PdfDict& dict);
+  // Looks for a font file on disk for a named Type 1 or TrueType font.
+  void findExternalFontFile();
 
   bool valid_ = false;
   ByteString tag_;
@@ -83,6 +107,13 @@ protected:
   double descent_ = -0.35;
   double fontBox_[4] = {0, 0, 0, 0};
   double fontMatrix_[6] = {1, 0, 0, 1, 0, 0};
+  ByteString declaredName_;
+  bool hasEmbeddedName_ = false;
+  ByteString embeddedName_;
+  ObjectRef embeddedProgram_{-1, 0};
+  ObjectResolver* resolver_ = nullptr;  // the document's; outlives the font
+  std::optional<ByteString> externalFile_;
+  double missingWidth_ = 0;
 };
 
 // Builds the font for one entry of a "Font" resource dictionary: tag is the

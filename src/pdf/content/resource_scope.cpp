@@ -12,7 +12,7 @@ PdfObject dictOrNull(const PdfDict& resources, const char* key) {
 
 }  // namespace
 
-ResourceScope::ResourceScope(ObjectResolver* doc, const PdfDict* resources)
+ResourceScope::ResourceScope(ObjectResolver* doc, const PdfDict* resources, DocumentFontCache* fontCache)
     : xObjects_(PdfObject::makeNull()),
       colorSpaces_(PdfObject::makeNull()),
       patterns_(PdfObject::makeNull()),
@@ -23,7 +23,7 @@ ResourceScope::ResourceScope(ObjectResolver* doc, const PdfDict* resources)
   PdfObject font = resources->find("Font");
   if (font.isDict()) {
     ObjectRef ref = rawFont.isRef() ? rawFont.getRef() : ObjectRef{};
-    fonts_ = std::make_unique<FontDictionary>(doc, rawFont.isRef() ? &ref : nullptr, *font.getDict());
+    fonts_ = std::make_unique<FontDictionary>(doc, rawFont.isRef() ? &ref : nullptr, *font.getDict(), fontCache);
   }
   xObjects_ = dictOrNull(*resources, "XObject");
   colorSpaces_ = dictOrNull(*resources, "ColorSpace");

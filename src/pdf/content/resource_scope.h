@@ -14,12 +14,14 @@
 #include "pdf/content/font_dictionary.h"
 #include "pdf/object/pdf_object.h"
 
+class DocumentFontCache;
 class ObjectResolver;
 class PdfDict;
 
 class ResourceScope {
 public:
-  ResourceScope(ObjectResolver* doc, const PdfDict* resources);
+  // fontCache (may be null) holds the document's fonts.
+  ResourceScope(ObjectResolver* doc, const PdfDict* resources, DocumentFontCache* fontCache = nullptr);
   ~ResourceScope();
 
   const FontDictionary* fonts() const { return fonts_.get(); }

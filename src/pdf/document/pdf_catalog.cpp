@@ -1,5 +1,6 @@
 #include "pdf/document/pdf_catalog.h"
 
+#include "pdf/content/document_font_cache.h"
 #include <algorithm>
 #include <utility>
 
@@ -34,7 +35,7 @@ bool readCount(const PdfDict& node, double* count) {
 
 }  // namespace
 
-PdfCatalog::PdfCatalog(XrefTable* table) : table_(table) {
+PdfCatalog::PdfCatalog(XrefTable* table) : table_(table), fontCache_(std::make_unique<DocumentFontCache>()) {
   ObjectRef root = table->catalogRef();
   PdfObject catalog = table->fetch(root.num, root.gen);
   if (!catalog.isDict()) return;

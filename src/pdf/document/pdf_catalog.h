@@ -24,6 +24,7 @@
 #include "pdf/object/pdf_object.h"
 #include "util/byte_string.h"
 
+class DocumentFontCache;
 class PageAttributes;
 class PdfDict;
 class PdfPage;
@@ -53,6 +54,8 @@ public:
   const PdfObject& acroForm() const { return acroForm_; }
   // "URI"/"Base" when it is a string, else null.
   const ByteString* baseUri() const { return hasBaseUri_ ? &baseUri_ : nullptr; }
+  // The document's fonts, built once and shared by every page.
+  DocumentFontCache* fontCache() const { return fontCache_.get(); }
 
 private:
   struct Walk;
@@ -60,6 +63,7 @@ private:
   bool walkNode(Walk& walk, const PdfDict& node, const PageAttributes* parentAttrs, int depth);
 
   XrefTable* table_;
+  std::unique_ptr<DocumentFontCache> fontCache_;
   std::vector<std::unique_ptr<PdfPage>> pages_;
   std::vector<ObjectRef> pageRefs_;
   bool ok_ = false;
