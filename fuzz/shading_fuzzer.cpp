@@ -5,7 +5,8 @@
 // widths, the color space and whether functions are used. The rest is, for
 // a tiling pattern and shading types 1 to 3, dictionary text inserted into
 // the pattern or shading, and for meshes the binary vertex or patch data.
-// Pages are small so that each input runs quickly.
+// Pages are small (12 dpi) so that each input runs quickly: mesh pieces
+// stop splitting below a pixel.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,8 +47,8 @@ private:
 };
 
 const char* kSpaces[] = {"/DeviceGray", "/DeviceRGB", "/DeviceCMYK", "[/Indexed /DeviceRGB 1 <ff000000ff00>]",
-                         "[/Separation /A /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [1 0 1] "
-                         "/N 1 >>]"};
+                         ("[/Separation /A /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [1 0 1] "
+                          "/N 1 >>]")};
 const int kCoordBits[] = {1, 2, 4, 8, 12, 16, 24, 32};
 const int kCompBits[] = {1, 2, 4, 8, 12, 16};
 const int kFlagBits[] = {2, 4, 8};
@@ -98,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PdfObject res = objs.parse(resources);
   if (!res.isDict()) return 0;
   {
-    ContentInterpreter interp(&objs, &device, 1, res.getDict(), 24, 24, BoxRect{0, 0, 200, 150}, nullptr, 0,
+    ContentInterpreter interp(&objs, &device, 1, res.getDict(), 12, 12, BoxRect{0, 0, 200, 150}, nullptr, 0,
                               nullptr, nullptr);
     const std::string content = contents[use];
     interp.runContent(objs.stream(content, ""), true);

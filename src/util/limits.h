@@ -90,10 +90,11 @@ inline constexpr int32_t kMaxContentNesting = 64;
 // past them is ignored.
 inline constexpr int32_t kMaxMeshVertices = int32_t{1} << 18;
 inline constexpr int32_t kMaxMeshPatches = int32_t{1} << 16;
-// Flat pieces one shading fill may paint by subdivision; a mesh of many
-// elements at full depth would otherwise issue billions of fills. Past it
-// each remaining element is painted as one flat piece.
-inline constexpr int64_t kMaxShadingPieces = int64_t{1} << 20;
+// Flat pieces one shading fill may paint by subdivision (each is a device
+// fill of a few microseconds); a mesh of many elements at full depth would
+// otherwise issue billions of fills. Past it each remaining element is
+// painted as one flat piece.
+inline constexpr int64_t kMaxShadingPieces = int64_t{1} << 18;
 // Cells of tiling patterns run for one pattern fill, nested pattern fills
 // included (each cell runs the pattern's content): tiny steps over a large
 // area would otherwise run without end. A fill needing more cells than are

@@ -120,6 +120,14 @@ TEST_F(ShadingRenderTest, RadialEnclosedAndExtended) {
     if (extend) expectNear(3, 3, 0, 0, 255, 0);
     else expectNear(3, 3, 255, 255, 255, 0);
   }
+  // The outer circle reaches past the page: the page's edge rows and
+  // columns inside it keep their gradient colors (s = 49.5 / 80).
+  render("/S sh", std::string("<< /Shading << /S << /ShadingType 3 /ColorSpace /DeviceRGB "
+                              "/Coords [50 50 0 50 50 80] /Extend [true true] /Function ") +
+                      kRedToBlue + " >> >> >>");
+  expectNear(0.5, 50, 97, 0, 158);
+  expectNear(50, 99.5, 97, 0, 158);
+  expectNear(99.5, 50, 97, 0, 158);
 }
 
 TEST_F(ShadingRenderTest, RadialBetweenSeparateCircles) {

@@ -63,6 +63,19 @@ bool ShadingPainter::near(const ColorValue& a, const ColorValue& b) const {
   return true;
 }
 
+bool ShadingPainter::belowPixel(const double* xs, const double* ys, int32_t count) const {
+  double xMin = HUGE_VAL, yMin = HUGE_VAL, xMax = -HUGE_VAL, yMax = -HUGE_VAL;
+  for (int32_t i = 0; i < count; ++i) {
+    double x, y;
+    state_->transform(xs[i], ys[i], &x, &y);
+    xMin = std::min(xMin, x);
+    xMax = std::max(xMax, x);
+    yMin = std::min(yMin, y);
+    yMax = std::max(yMax, y);
+  }
+  return xMax - xMin < 1 && yMax - yMin < 1;
+}
+
 bool ShadingPainter::budgetLeft() const { return pieces_ < limits::kMaxShadingPieces; }
 
 void ShadingPainter::fill(const ColorValue& color, bool evenOdd) {
@@ -91,19 +104,20 @@ void ShadingPainter::functionRect(const FunctionShading& shading, double x0, dou
   const bool flat = near(corners[0], corners[1]) && near(corners[1], corners[2]) &&
                     near(corners[2], corners[3]) && near(corners[3], corners[0]);
   const double xm = (x0 + x1) / 2, ym = (y0 + y1) / 2;
-  if ((flat && depth > 0) || depth >= kMaxDepth || !budgetLeft()) {
+  const double* m = shading.matrix();
+  const double px[4] = {x0, x1, x1, x0}, py[4] = {y0, y0, y1, y1};
+  double ux[4], uy[4];
+  for (int32_t i = 0; i < 4; ++i) {
+    ux[i] = m[0] * px[i] + m[2] * py[i] + m[4];
+    uy[i] = m[1] * px[i] + m[3] * py[i] + m[5];
+  }
+  if ((flat && depth > 0) || depth >= kMaxDepth || !budgetLeft() || belowPixel(ux, uy, 4)) {
     const double center[2] = {xm, ym};
     ColorValue color;
     shading.functionColor(center, 2, &color);
-    const double* m = shading.matrix();
     GraphicsPath& path = state_->path();
-    const double px[4] = {x0, x1, x1, x0}, py[4] = {y0, y0, y1, y1};
-    for (int32_t i = 0; i < 4; ++i) {
-      const double x = m[0] * px[i] + m[2] * py[i] + m[4];
-      const double y = m[1] * px[i] + m[3] * py[i] + m[5];
-      if (i == 0) path.moveTo(x, y);
-      else path.lineTo(x, y);
-    }
+    path.moveTo(ux[0], uy[0]);
+    for (int32_t i = 1; i < 4; ++i) path.lineTo(ux[i], uy[i]);
     path.closeSubpath();
     fill(color);
     return;
@@ -328,11 +342,15 @@ void ShadingPainter::paintRadial(const RadialShading& shading) {
   // Outside the larger one, up to the clip box.
   if ((shading.extendStart() && ra > rb) || (shading.extendEnd() && rb >= ra)) {
     const bool end = !(shading.extendStart() && ra > rb);
+    // A margin keeps the rectangle's own edges out of sight: the clip trims
+    // the fill, and an edge on the clip's border would cover the row or
+    // column on it when the circle reaches past the box.
+    const double margin = std::max(box[2] - box[0], box[3] - box[1]) / 8 + 1;
     GraphicsPath& path = state_->path();
-    path.moveTo(box[0], box[1]);
-    path.lineTo(box[2], box[1]);
-    path.lineTo(box[2], box[3]);
-    path.lineTo(box[0], box[3]);
+    path.moveTo(box[0] - margin, box[1] - margin);
+    path.lineTo(box[2] + margin, box[1] - margin);
+    path.lineTo(box[2] + margin, box[3] + margin);
+    path.lineTo(box[0] - margin, box[3] + margin);
     path.closeSubpath();
     circle(end ? xb : xa, end ? yb : ya, end ? rb : ra, false);
     fill(endColor(end), true);

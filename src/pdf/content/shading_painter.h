@@ -5,8 +5,8 @@
 // anti-aliasing off, so that abutting pieces leave no seams.
 //
 // Subdivision is bounded: function, triangle and patch pieces stop at depth
-// 6 (and each fill stops subdividing after limits::kMaxShadingPieces
-// pieces), axial and radial fills at 256 bands, circles at 200 points.
+// 6, or once they are smaller than a device pixel (and each fill stops
+// subdividing after limits::kMaxShadingPieces pieces), axial and radial fills at 256 bands, circles at 200 points.
 // Leaves the state's path empty and its fill color changed.
 //
 // Borrows the state and the device for its lifetime.
@@ -53,6 +53,9 @@ private:
   void patch(const Shading& shading, const PatchData& p, int32_t depth);
 
   bool near(const ColorValue& a, const ColorValue& b) const;
+  // True when the points (user space) span less than a device pixel both
+  // ways: splitting such a piece further could not show.
+  bool belowPixel(const double* xs, const double* ys, int32_t count) const;
   bool budgetLeft() const;
   // Fills the state's path with color and clears the path.
   void fill(const ColorValue& color, bool evenOdd = false);

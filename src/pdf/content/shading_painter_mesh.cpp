@@ -63,7 +63,9 @@ void ShadingPainter::paintTriangles(const TriangleMeshShading& shading) {
 }
 
 void ShadingPainter::triangle(const MeshVertex v[3], int32_t depth) {
-  if (depth >= kMaxDepth || !budgetLeft() || (near(v[0].color, v[1].color) && near(v[1].color, v[2].color))) {
+  const double xs[3] = {v[0].x, v[1].x, v[2].x}, ys[3] = {v[0].y, v[1].y, v[2].y};
+  if (depth >= kMaxDepth || !budgetLeft() || (near(v[0].color, v[1].color) && near(v[1].color, v[2].color)) ||
+      belowPixel(xs, ys, 3)) {
     GraphicsPath& path = state_->path();
     path.moveTo(v[0].x, v[0].y);
     path.lineTo(v[1].x, v[1].y);
@@ -103,7 +105,7 @@ void ShadingPainter::paintPatches(const PatchMeshShading& shading) {
 void ShadingPainter::patch(const Shading& shading, const PatchData& p, int32_t depth) {
   const bool flat = near(p.color[0][0], p.color[0][1]) && near(p.color[0][1], p.color[1][1]) &&
                     near(p.color[1][1], p.color[1][0]) && near(p.color[1][0], p.color[0][0]);
-  if (flat || depth >= kMaxDepth || !budgetLeft()) {
+  if (flat || depth >= kMaxDepth || !budgetLeft() || belowPixel(&p.x[0][0], &p.y[0][0], 16)) {
     GraphicsPath& path = state_->path();
     path.moveTo(p.x[0][0], p.y[0][0]);
     path.curveTo(p.x[0][1], p.y[0][1], p.x[0][2], p.y[0][2], p.x[0][3], p.y[0][3]);
