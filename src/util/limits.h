@@ -96,11 +96,12 @@ inline constexpr int32_t kMaxMeshPatches = int32_t{1} << 16;
 // painted as one flat piece.
 inline constexpr int64_t kMaxShadingPieces = int64_t{1} << 18;
 // Cells of tiling patterns run for one pattern fill, nested pattern fills
-// included (each cell runs the pattern's content): tiny steps over a large
-// area would otherwise run without end. A fill needing more cells than are
+// included (each cell runs the pattern's content, some 30 us for a simple
+// cell, so this is ~1.5 s): tiny steps over a large area would otherwise run
+// without end. A fill needing more cells than are
 // left paints its area with the pattern color when the pattern is uncolored
 // and draws nothing when it is colored.
-inline constexpr int64_t kMaxPatternTiles = 100000;
+inline constexpr int64_t kMaxPatternTiles = 50000;
 // Pattern fills running inside pattern cells; a pattern whose cell paints
 // with the pattern itself would otherwise recurse to the content nesting
 // limit, each level multiplying the cells.

@@ -5,6 +5,7 @@
 // chosen pixels of a 100 x 100 point page.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "pdf/content/content_interpreter.h"
 #include "pdf/content/graphics_state.h"
 #include "test_objects.h"
+#include "util/limits.h"
 
 namespace {
 
@@ -295,6 +297,21 @@ TEST_F(ShadingRenderTest, TooManyCellsPaintTheColorOfUncoloredPatternsOnly) {
   expectNear(60, 60, 255, 255, 255, 0);
   render("/Pattern cs /K scn 10 10 30 30 re f", res);
   expectNear(20, 20, 255, 255, 255, 0);
+}
+
+TEST_F(ShadingRenderTest, CellCountAtTheLimit) {
+  // Square cells over a 10 x 10 point area: a little under the cell limit
+  // paints, a little over paints nothing (the pattern is colored).
+  for (double factor : {0.8, 1.25}) {
+    SCOPED_TRACE(factor);
+    const double perSide = std::sqrt(static_cast<double>(limits::kMaxPatternTiles) * factor);
+    const std::string step = std::to_string(10 / (perSide - 2));
+    objs.define(8, objs.stream("1 0 0 rg 0 0 1 1 re f", "/PatternType 1 /PaintType 1 /BBox [0 0 " + step + " " +
+                                                          step + "] /XStep " + step + " /YStep " + step));
+    render("/Pattern cs /K scn 10 10 10 10 re f", "<< /Pattern << /K 8 0 R >> >>");
+    if (factor < 1) expectNear(15, 15, 255, 0, 0, 8);
+    else expectNear(15, 15, 255, 255, 255, 0);
+  }
 }
 
 // At 300 dpi a gradient shows no seams between its strips: along the axis
