@@ -24,7 +24,7 @@ Shading::Shading(const Shading& other)
 
 bool readNumberArray(const PdfDict& dict, const char* key, double* out, int32_t n) {
   PdfObject obj = dict.find(key);
-  if (!obj.isArray() || obj.getArray()->size() != n) return false;
+  if (n > 6 || !obj.isArray() || obj.getArray()->size() != n) return false;
   double values[6];
   for (int32_t i = 0; i < n; ++i)
     if (!obj.getArray()->getNum(i, &values[i])) return false;

@@ -65,6 +65,6 @@ protected:
 // A new shading from a dictionary or stream; null when it cannot be used.
 std::unique_ptr<Shading> parseShading(const PdfObject& object);
 
-// Reads n numbers of an array entry; false unless the entry is an array of
-// exactly n numbers.
+// Reads n (at most 6) numbers of an array entry; false, leaving out as it
+// was, unless the entry is an array of exactly n numbers.
 bool readNumberArray(const PdfDict& dict, const char* key, double* out, int32_t n);
