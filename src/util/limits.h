@@ -147,6 +147,29 @@ inline constexpr int64_t kMaxFontProgramBytes = int64_t{1} << 27;
 // streams hold nothing a font could use.
 inline constexpr int32_t kMaxCidToGidEntries = 65536;
 
+// Vertices one triangle mesh shading keeps (types 4 and 5), and patches one
+// patch mesh keeps (types 6 and 7): each is stored (~150 and ~800 bytes) and
+// painted, and a small compressed stream can inflate to any length. Data
+// past them is ignored.
+inline constexpr int32_t kMaxMeshVertices = int32_t{1} << 18;
+inline constexpr int32_t kMaxMeshPatches = int32_t{1} << 16;
+// Flat pieces one shading fill may paint by subdivision (each is a device
+// fill of a few microseconds); a mesh of many elements at full depth would
+// otherwise issue billions of fills. Past it each remaining element is
+// painted as one flat piece.
+inline constexpr int64_t kMaxShadingPieces = int64_t{1} << 18;
+// Cells of tiling patterns run for one pattern fill, nested pattern fills
+// included (each cell runs the pattern's content, some 30 us for a simple
+// cell, so this is ~1.5 s): tiny steps over a large area would otherwise run
+// without end. A fill needing more cells than are
+// left paints its area with the pattern color when the pattern is uncolored
+// and draws nothing when it is colored.
+inline constexpr int64_t kMaxPatternTiles = 50000;
+// Pattern fills running inside pattern cells; a pattern whose cell paints
+// with the pattern itself would otherwise recurse to the content nesting
+// limit, each level multiplying the cells.
+inline constexpr int32_t kMaxPatternNesting = 4;
+
 // ---- configuration (config) ----
 // Nesting of "include" lines in configuration files; a file that includes
 // itself, directly or through others, would otherwise recurse without end.

@@ -39,6 +39,9 @@ class PdfFont;
 class PdfFunction;
 class PdfParser;
 class PdfPattern;
+class Shading;
+class ShadingPattern;
+class TilingPattern;
 struct AnnotationBorder;
 
 constexpr int32_t kMaxOperands = 33;
@@ -236,6 +239,18 @@ private:
   void opShFill(PdfObject* args, int32_t numArgs);
   void fillWithPattern(bool evenOdd);
   void strokeWithPattern();
+  // Paints a shading with vector smoothing off (the state is prepared).
+  void paintShading(const Shading& shading);
+  void paintPattern(const PdfPattern& pattern, bool stroke, bool evenOdd);
+  void fillTilingPattern(const TilingPattern& pattern, bool stroke, bool evenOdd);
+  void fillShadingPattern(const ShadingPattern& pattern, bool stroke, bool evenOdd);
+  // Clips to the current path (filled, or its stroke outline).
+  void clipToCurrentPath(bool stroke, bool evenOdd);
+  // Runs the pattern's content as a form with the matrix, clipped to its box.
+  void runPatternCell(const TilingPattern& pattern, const double matrix[6]);
+  // Pops states saved above depth (content that restored more than it saved
+  // leaves fewer, and then nothing is popped).
+  void restoreToDepth(int32_t depth);
 
   ObjectResolver* doc_;
   OutputDevice* device_;
@@ -281,4 +296,9 @@ private:
   PdfObject softMaskGroupRef_;
   // Forms and soft-mask groups run on this page (limits::kMaxFormRunsPerPage).
   int64_t formRuns_ = 0;
+
+  // Pattern fills running inside pattern cells, and the cells that the
+  // outermost pattern fill may still run (limits::kMaxPatternTiles).
+  int32_t patternDepth_ = 0;
+  int64_t patternTilesLeft_ = 0;
 };

@@ -1,6 +1,7 @@
-// PdfPattern: a tiling (type 1) or shading (type 2) pattern resource, as a
-// graphics state holds it for pattern fills and strokes. The graphics state
-// owns its patterns; clone() is a deep copy.
+// PdfPattern: a tiling (type 1, TilingPattern) or shading (type 2,
+// ShadingPattern) pattern resource, as a graphics state holds it for
+// pattern fills and strokes. The graphics state owns its patterns; clone()
+// is a deep copy.
 #pragma once
 
 #include <cstdint>
@@ -21,5 +22,6 @@ protected:
   PdfPattern& operator=(const PdfPattern&) = default;
 };
 
-// A pattern from its resource object; null when it cannot be built.
+// A pattern from its resource object: "PatternType" 1 must be a stream, 2 a
+// dictionary; null for anything else or when it cannot be built.
 std::unique_ptr<PdfPattern> parsePattern(const PdfObject& object);
