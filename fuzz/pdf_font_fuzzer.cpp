@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "filters/memory_source.h"
-#include "pdf/content/font_unicode_map.h"
+#include "config/code_to_unicode_map.h"
 #include "pdf/content/pdf_font.h"
 #include "pdf/object/object_resolver.h"
 #include "pdf/object/pdf_dict.h"
@@ -73,11 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       font->readEmbeddedProgram();
     }
   }
-  ByteString text(shown.data(), static_cast<int32_t>(shown.size()));
-  FontUnicodeMap map8, map16(0);
-  map8.mergeToUnicode(text, 8);
-  map16.mergeToUnicode(text, 16);
+  SharedRef<CodeToUnicodeMap> map8 = CodeToUnicodeMap::fromToUnicodeText(shown, 8, nullptr);
+  SharedRef<CodeToUnicodeMap> map16 = CodeToUnicodeMap::fromToUnicodeText(shown, 16, nullptr);
   uint32_t values[8];
-  map16.unicodeForCode(0x41, values, 8);
+  map8->unicodeForCode(0x41, values, 8);
+  map16->unicodeForCode(0x41, values, 8);
   return 0;
 }

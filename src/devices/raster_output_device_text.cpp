@@ -8,7 +8,7 @@
 #include "devices/raster_output_device.h"
 #include "devices/substitute_font_table.h"
 #include "pdf/content/composite_font.h"
-#include "pdf/content/font_unicode_map.h"
+#include "config/code_to_unicode_map.h"
 #include "pdf/content/graphics_state.h"
 #include "pdf/content/color_space.h"
 #include "pdf/content/simple_font.h"
@@ -26,7 +26,7 @@ bool paintsNothing(const ColorSpace* space) { return space && space->paintsNothi
 // font: through the font's Unicode values and the file's Unicode cmap.
 std::vector<int> cidToGlyphByUnicode(const CompositeFont& font, const TrueTypeFile& file) {
   std::vector<int> map;
-  const FontUnicodeMap* unicode = font.unicodeMap();
+  const CodeToUnicodeMap* unicode = font.unicodeMap();
   if (!unicode) return map;
   int table = -1;
   for (int i = 0; i < file.cmapCount(); ++i) {
@@ -37,8 +37,8 @@ std::vector<int> cidToGlyphByUnicode(const CompositeFont& font, const TrueTypeFi
     if (table < 0 && file.cmapPlatform(i) == 3 && file.cmapEncoding(i) == 1) table = i;
   }
   if (table < 0) return map;
-  map.resize(unicode->length(), 0);
-  for (uint32_t cid = 0; cid < unicode->length(); ++cid) {
+  map.resize(unicode->mapLength(), 0);
+  for (uint32_t cid = 0; cid < unicode->mapLength(); ++cid) {
     uint32_t values[8];
     if (unicode->unicodeForCode(cid, values, 8) > 0) map[cid] = file.glyphForCode(table, values[0]);
   }

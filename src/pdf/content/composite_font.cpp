@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "pdf/content/font_cmap.h"
-#include "pdf/content/font_unicode_map.h"
+#include "config/global_settings.h"
 #include "pdf/object/pdf_array.h"
 #include "pdf/object/pdf_dict.h"
 #include "pdf/object/pdf_stream.h"
@@ -67,17 +66,23 @@ CompositeFont::CompositeFont(ObjectResolver* doc, const ByteString& tag, ObjectR
                      std::string(ordering.getString().chars(), ordering.getString().length());
   collection_ = ByteString(coll.data(), static_cast<int32_t>(coll.size()));
 
+  GlobalSettings* settings = globalSettings();
   PdfObject toUnicode = dict.find("ToUnicode");
   if (toUnicode.isStream()) {
-    unicode_ = std::make_shared<FontUnicodeMap>(0);
-    unicode_->mergeToUnicode(readAll(toUnicode), 16);
+    const ByteString text = readAll(toUnicode);
+    unicode_ = CodeToUnicodeMap::fromToUnicodeText(
+        std::string_view(text.chars(), static_cast<size_t>(text.length())), 16,
+        [settings](const ByteString& name) { return settings ? settings->openToUnicodeFile(name) : nullptr; });
+  } else if (settings && collection_ != "Adobe-Identity" && collection_ != "Adobe-UCS") {
+    unicode_ = settings->cidToUnicodeFor(collection_);
   }
-  // Collection CID-to-Unicode files and Unicode-to-Unicode maps by font name
-  // join here with the CMap machinery.
 
+  // The CMap must be named; an embedded CMap stream leaves the font invalid.
   PdfObject encoding = dict.find("Encoding");
   if (!encoding.isName()) return;
-  cMap_ = makeFontCMap(collection_, ByteString(encoding.getName()));
+  const ByteString cMapName(encoding.getName());
+  cMap_ = settings ? settings->cMapFor(collection_, cMapName)
+                   : CMapTable::parse(collection_, cMapName, nullptr, nullptr);
   if (!cMap_) return;
 
   if (kind_ == FontKind::CidTrueType || kind_ == FontKind::CidTrueTypeOpenType) readCidToGid(desc);
@@ -192,8 +197,9 @@ int32_t CompositeFont::writingMode() const { return cMap_ ? cMap_->writingMode()
 int32_t CompositeFont::decodeNextChar(const char* bytes, int32_t length, DecodedChar* out) const {
   *out = DecodedChar{};
   if (!cMap_) return 1;
-  uint32_t cid = 0;
-  int32_t n = cMap_->lookupCid(bytes, length, &cid);
+  int32_t n = 1;
+  const uint32_t cid = cMap_->lookupCid(bytes, length, &n);
+  if (n < 1) n = 1;
   out->code = cid;
   out->unicodeCount = unicode_ ? unicode_->unicodeForCode(cid, out->unicode, 8) : 0;
   if (cMap_->writingMode() == 0) {

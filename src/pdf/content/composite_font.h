@@ -10,10 +10,9 @@
 #include <memory>
 #include <vector>
 
+#include "config/cmap_table.h"
+#include "config/code_to_unicode_map.h"
 #include "pdf/content/pdf_font.h"
-
-class FontCMap;
-class FontUnicodeMap;
 
 class CompositeFont : public PdfFont {
 public:
@@ -28,7 +27,9 @@ public:
   const std::vector<uint16_t>& cidToGlyph() const { return cidToGid_; }
   // Registry-Ordering of the descendant's CIDSystemInfo.
   const ByteString& collection() const { return collection_; }
-  const FontUnicodeMap* unicodeMap() const { return unicode_.get(); }
+  // The Unicode values of the CIDs (the ToUnicode map, else the collection's
+  // table); null when the font has none.
+  const CodeToUnicodeMap* unicodeMap() const { return unicode_.get(); }
 
   struct WidthRange {
     uint32_t first, last;
@@ -43,8 +44,8 @@ private:
   void readWidths(const PdfDict& desc);
   void readCidToGid(const PdfDict& desc);
 
-  std::shared_ptr<const FontCMap> cMap_;
-  std::shared_ptr<FontUnicodeMap> unicode_;
+  SharedRef<CMapTable> cMap_;
+  SharedRef<CodeToUnicodeMap> unicode_;
   ByteString collection_;
   double defaultWidth_ = 1.0;
   double defaultHeight_ = -1.0;

@@ -5,7 +5,6 @@
 
 #include "config/global_settings.h"
 #include "config/mac_roman_encoding.h"
-#include "pdf/content/font_unicode_map.h"
 #include "pdf/content/standard_font_tables.h"
 #include "pdf/content/standard_fonts.h"
 #include "pdf/object/pdf_array.h"
@@ -229,9 +228,15 @@ void SimpleFont::readUnicode(const PdfDict& dict) {
         if (!table[i]) table[i] = static_cast<uint32_t>(i);
     }
   }
-  unicode_ = FontUnicodeMap::from8BitTable(table);
+  unicode_ = CodeToUnicodeMap::from8BitTable(table);
   PdfObject toUnicode = dict.find("ToUnicode");
-  if (toUnicode.isStream()) unicode_->mergeToUnicode(readStreamText(toUnicode), 8);
+  if (toUnicode.isStream()) {
+    const ByteString text = readStreamText(toUnicode);
+    GlobalSettings* settings = globalSettings();
+    unicode_->mergeToUnicodeText(
+        std::string_view(text.chars(), static_cast<size_t>(text.length())), 8,
+        [settings](const ByteString& name) { return settings ? settings->openToUnicodeFile(name) : nullptr; });
+  }
   // Unicode-to-Unicode maps by font name join here with the CMap machinery.
 }
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "config/code_to_unicode_map.h"
 #include "pdf/content/pdf_font.h"
 
-class FontUnicodeMap;
 class TrueTypeFile;
 struct StandardFontMetrics;
 
@@ -39,7 +39,7 @@ public:
   bool hasEncoding() const { return hasEncoding_; }
   bool usesMacRoman() const { return usesMacRoman_; }
   const StandardFontMetrics* standardMetrics() const { return standard_; }
-  const FontUnicodeMap* unicodeMap() const { return unicode_.get(); }
+  const CodeToUnicodeMap* unicodeMap() const { return unicode_.get(); }
 
   // The glyph index of each code in a TrueType program, from its cmap
   // tables and glyph names.
@@ -53,7 +53,7 @@ private:
   std::array<std::string, 256> encoding_;
   bool hasEncoding_ = false;
   bool usesMacRoman_ = false;
-  std::shared_ptr<FontUnicodeMap> unicode_;
+  SharedRef<CodeToUnicodeMap> unicode_;
   double widths_[256];
   const StandardFontMetrics* standard_ = nullptr;
   PdfObject charProcs_;

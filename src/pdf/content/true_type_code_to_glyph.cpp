@@ -2,7 +2,7 @@
 // TrueType font, chosen among the program's cmap tables by the font's
 // encoding.
 #include "config/global_settings.h"
-#include "pdf/content/font_unicode_map.h"
+#include "config/code_to_unicode_map.h"
 #include "pdf/content/simple_font.h"
 #include "raster/true_type_file.h"
 
