@@ -96,6 +96,7 @@ GlobalSettings::~GlobalSettings() = default;
 
 void GlobalSettings::registerBaseFonts(const ByteString& resourceDir) {
   registerBaseFonts(resourceDir, ByteString(), platform::installedFontFaces());
+  registerCollectionFonts(platform::installedFacesForLanguage);
 }
 
 void GlobalSettings::registerBaseFonts(

@@ -23,6 +23,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -70,6 +72,12 @@ public:
   // among the installed fonts (matched by file name, case ignored). Then
   // builds the installed-font list from fontconfig.
   void registerBaseFonts(const ByteString& resourceDir);
+  // For each Adobe CJK collection without a "displayCIDFont..." entry, the
+  // first regular TrueType face that facesFor (fontconfig: faces covering a
+  // language) offers for the collection's language, so composite fonts that
+  // are not embedded still draw. facesFor is a parameter for tests.
+  void registerCollectionFonts(
+      const std::function<std::vector<platform::InstalledFontFace>(const std::string&)>& facesFor);
   // The same with the system spelled out, for tests and callers with their
   // own folders: fontsFolder (empty: none) is searched for the TrueType file
   // before installedFaces, and installedFaces become the installed-font list.

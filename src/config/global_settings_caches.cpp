@@ -4,9 +4,39 @@
 // that uses another goes back through the cache without deadlock.
 #include "config/global_settings.h"
 
+#include "platform/installed_fonts.h"
 #include "platform/paths.h"
 #include "util/file_helpers.h"
 #include "util/resource_file.h"
+
+void GlobalSettings::registerCollectionFonts(
+    const std::function<std::vector<platform::InstalledFontFace>(const std::string&)>& facesFor) {
+  static const struct {
+    const char* collection;
+    const char* language;
+  } kCollections[] = {
+      {"Adobe-Japan1", "ja"}, {"Adobe-GB1", "zh-cn"}, {"Adobe-CNS1", "zh-tw"}, {"Adobe-Korea1", "ko"}};
+  for (const auto& c : kCollections) {
+    {
+      std::lock_guard lock(mutex_);
+      if (cidFontsByCollection_.find(c.collection)) continue;
+    }
+    const platform::InstalledFontFace* chosen = nullptr;
+    const std::vector<platform::InstalledFontFace> faces = facesFor(c.language);
+    for (const platform::InstalledFontFace& face : faces) {
+      if (face.format != platform::FontFormat::TrueType) continue;
+      if (!chosen || (!face.bold && !face.italic && (chosen->bold || chosen->italic))) chosen = &face;
+    }
+    if (!chosen) continue;
+    auto entry = std::make_unique<DisplayFontEntry>();
+    entry->name = ByteString(c.collection);
+    entry->kind = DisplayFontKind::TrueType;
+    entry->file = ByteString(chosen->file.data(), static_cast<int32_t>(chosen->file.size()));
+    entry->faceIndex = chosen->faceIndex;
+    std::lock_guard lock(mutex_);
+    cidFontsByCollection_.set(ByteString(c.collection), std::move(entry));
+  }
+}
 
 void GlobalSettings::registerBundledEncodingFiles() {
   // The predefined CMaps and the CID-to-Unicode tables of the four Adobe

@@ -60,20 +60,19 @@ bool faceFrom(FcPattern* pattern, InstalledFontFace* face) {
   return true;
 }
 
-}  // namespace
-
-std::vector<InstalledFontFace> installedFontFaces() {
+// The faces matching pattern (every face for an empty one), sorted by file
+// and face index so the order is the same from run to run.
+std::vector<InstalledFontFace> listFaces(FcPattern* pattern) {
   std::vector<InstalledFontFace> faces;
   // A configuration of our own, destroyed when done: FcInit's process-wide
   // one is never released.
   std::unique_ptr<FcConfig, ConfigDeleter> config(FcInitLoadConfigAndFonts());
   if (!config) return faces;
-  std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
   std::unique_ptr<FcObjectSet, ObjectSetDeleter> objects(
       FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT,
                        FC_FONTFORMAT, FC_OUTLINE, FC_VARIABLE, nullptr));
   if (!pattern || !objects) return faces;
-  std::unique_ptr<FcFontSet, FontSetDeleter> set(FcFontList(config.get(), pattern.get(), objects.get()));
+  std::unique_ptr<FcFontSet, FontSetDeleter> set(FcFontList(config.get(), pattern, objects.get()));
   if (!set) return faces;
   faces.reserve(static_cast<size_t>(set->nfont));
   for (int i = 0; i < set->nfont; ++i) {
@@ -85,6 +84,24 @@ std::vector<InstalledFontFace> installedFontFaces() {
     return a.faceIndex < b.faceIndex;
   });
   return faces;
+}
+
+}  // namespace
+
+std::vector<InstalledFontFace> installedFontFaces() {
+  std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
+  return listFaces(pattern.get());
+}
+
+std::vector<InstalledFontFace> installedFacesForLanguage(const std::string& lang) {
+  std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
+  if (!pattern) return {};
+  FcLangSet* langs = FcLangSetCreate();
+  if (!langs) return {};
+  FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>(lang.c_str()));
+  FcPatternAddLangSet(pattern.get(), FC_LANG, langs);
+  FcLangSetDestroy(langs);
+  return listFaces(pattern.get());
 }
 
 std::vector<InstalledFontFace> pickFamilyFaces(const std::vector<InstalledFontFace>& faces) {

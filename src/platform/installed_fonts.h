@@ -35,6 +35,10 @@ struct InstalledFontFace {
 // cannot be initialised.
 std::vector<InstalledFontFace> installedFontFaces();
 
+// The scalable faces fontconfig says cover language lang (an RFC 3066 tag
+// such as "ja", "zh-cn", "zh-tw" or "ko"), sorted as installedFontFaces.
+std::vector<InstalledFontFace> installedFacesForLanguage(const std::string& lang);
+
 // One face per family name, in the order of the family's first face: the
 // family's regular face (neither bold nor italic) when it has one, else its
 // first face. This is what registering fonts by family name uses.

@@ -5,6 +5,8 @@
 // every text render mode, checked on where the ink lands.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -362,6 +364,66 @@ TEST_F(TextTest, Type3GlyphsComeFromTheCacheInTheCurrentColor) {
   EXPECT_EQ(g[2], 0);
   EXPECT_EQ(pixel(80, 80)[1], 255);  // past the third glyph: white
   EXPECT_EQ(pixel(80, 80)[0], 255);
+}
+
+}  // namespace
+
+namespace {
+
+// A composite font that is not embedded, with a predefined CMap: the CIDs
+// come from the Shift-JIS CMap, the glyphs from an installed CJK TrueType
+// font registered for the collection (through the collection's
+// CID-to-Unicode table and the font's Unicode cmap). Vertical writing
+// advances downwards.
+TEST_F(TextTest, PredefinedCMapWithAnInstalledCjkFont) {
+  const char kFallback[] = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+  if (readFile(kFallback).empty()) GTEST_SKIP() << "fonts-droid-fallback is not installed";
+  const char* bin = std::getenv("TAVREL_BINARY_DIR");
+  const std::string resource = std::string(bin ? bin : ".") + "/Resource";
+  std::string rcPath = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/tavrel-cjk-XXXXXX";
+  int fd = mkstemp(rcPath.data());
+  ASSERT_GE(fd, 0);
+  const std::string rc = "cMapDir Adobe-Japan1 " + resource + "/CMap\ncidToUnicode Adobe-Japan1 " + resource +
+                         "/cidToUnicode/Adobe-Japan1.cidToUnicode\n";
+  ASSERT_EQ(write(fd, rc.data(), rc.size()), static_cast<ssize_t>(rc.size()));
+  close(fd);
+  settings_ = std::make_unique<GlobalSettings>(ByteString(rcPath.c_str()));
+  unlink(rcPath.c_str());
+  setGlobalSettings(settings_.get());
+  settings_->registerCollectionFonts([&](const std::string& lang) {
+    std::vector<platform::InstalledFontFace> faces;
+    if (lang == "ja") {
+      platform::InstalledFontFace face;
+      face.family = "Droid Sans Fallback";
+      face.file = kFallback;
+      face.format = platform::FontFormat::TrueType;
+      faces.push_back(face);
+    }
+    return faces;
+  });
+
+  for (const char* encoding : {"90ms-RKSJ-H", "90ms-RKSJ-V"}) {
+    SCOPED_TRACE(encoding);
+    objs_.define(30, objs_.parse(std::string("<< /Subtype /Type0 /BaseFont /MS-Mincho /Encoding /") + encoding +
+                                 " /DescendantFonts [<< /Subtype /CIDFontType2 /BaseFont /MS-Mincho "
+                                 "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> "
+                                 "/FontDescriptor << /FontName /MS-Mincho /Flags 4 >> >>] >>"));
+    device_->startDocument(nullptr);
+    fonts_ = std::make_unique<DocumentFontCache>();
+    // Hiragana "a" twice (Shift-JIS 82A0), 40 points.
+    if (encoding[10] == 'H') {
+      render("BT /F 40 Tf 10 30 Td <82A082A0> Tj ET", "<< /Font << /F 30 0 R >> >>");
+      std::vector<Blob> ink = blobs();
+      ASSERT_EQ(ink.size(), 2u);
+      EXPECT_NEAR(ink[1].x0 - ink[0].x0, 40, 6);  // full-width advance
+      EXPECT_GT(ink[0].y1 - ink[0].y0, 20);      // real glyphs, not dots
+    } else {
+      render("BT /F 40 Tf 60 170 Td <82A082A0> Tj ET", "<< /Font << /F 30 0 R >> >>", 200, 200);
+      std::vector<Blob> ink = blobs();
+      ASSERT_EQ(ink.size(), 1u);                 // one column
+      EXPECT_GT(ink[0].y1 - ink[0].y0, 60);      // two glyphs, one below the other
+    }
+  }
 }
 
 }  // namespace
