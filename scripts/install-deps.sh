@@ -2,7 +2,7 @@
 # Installs the Debian packages tavrel needs to build, test and run, if missing.
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config zlib1g-dev libpng-dev libjpeg62-turbo-dev
-      libtiff-dev libgif-dev libfreetype-dev libfontconfig-dev fonts-urw-base35
+      libtiff-dev libgif-dev libfreetype-dev libfontconfig-dev fonts-urw-base35 fonts-dejavu-core
       libgtest-dev libbenchmark-dev)
 missing=()
 for p in "${pkgs[@]}"; do
