@@ -51,9 +51,22 @@ bool readWhole(const std::string& path, std::vector<unsigned char>* out) {
   return !in.bad();
 }
 
-// Font `start` of a collection as a file of its own; false when its table
-// directory or a table lies outside the collection.
-bool buildFont(const std::vector<unsigned char>& ttc, size_t start, std::vector<unsigned char>* out) {
+}  // namespace
+
+int collectionFontCount(const std::vector<unsigned char>& ttc) {
+  if (ttc.size() < 12 || strncasecmp(reinterpret_cast<const char*>(ttc.data()), "ttcf", 4) != 0) {
+    return 0;
+  }
+  const uint32_t fontCount = be32(ttc, 8);
+  // Each font needs at least its 4-byte offset entry in the header.
+  if (fontCount > (ttc.size() - 12) / 4) return 0;
+  return static_cast<int>(fontCount);
+}
+
+bool buildCollectionFont(const std::vector<unsigned char>& ttc, int index,
+                         std::vector<unsigned char>* out) {
+  if (index < 0 || index >= collectionFontCount(ttc)) return false;
+  const size_t start = be32(ttc, 12 + 4 * static_cast<size_t>(index));
   if (start > ttc.size() || ttc.size() - start < 12) return false;
   const size_t numTables = be16(ttc, start + 4);
   const size_t headerSize = 12 + 16 * numTables;
@@ -80,6 +93,8 @@ bool buildFont(const std::vector<unsigned char>& ttc, size_t start, std::vector<
   }
   return true;
 }
+
+namespace {
 
 // True when folder belongs to the running user and no one else may write to
 // it: files created there cannot be swapped or planted by another user.
@@ -179,18 +194,13 @@ void readFontMap(GlobalSettings& settings, const FontFileFolders& folders) {
 int splitTrueTypeCollection(const std::string& ttcPath) {
   if (!hasTtcExtension(ttcPath) || !isPrivateFolder(folderOf(ttcPath))) return 0;
   std::vector<unsigned char> ttc;
-  if (!readWhole(ttcPath, &ttc) || ttc.size() < 12 ||
-      strncasecmp(reinterpret_cast<const char*>(ttc.data()), "ttcf", 4) != 0) {
-    return 0;
-  }
-  const uint32_t fontCount = be32(ttc, 8);
-  // Each font needs at least its 4-byte offset entry in the header.
-  if (fontCount > (ttc.size() - 12) / 4) return 0;
+  if (!readWhole(ttcPath, &ttc)) return 0;
+  const int fontCount = collectionFontCount(ttc);
   int written = 0;
   std::vector<unsigned char> font;
-  for (uint32_t i = 0; i < fontCount; ++i) {
-    if (!buildFont(ttc, be32(ttc, 12 + 4 * size_t{i}), &font)) continue;
-    if (writeNewFile(splitFileName(ttcPath, static_cast<int>(i)), font)) ++written;
+  for (int i = 0; i < fontCount; ++i) {
+    if (!buildCollectionFont(ttc, i, &font)) continue;
+    if (writeNewFile(splitFileName(ttcPath, i), font)) ++written;
   }
   return written;
 }

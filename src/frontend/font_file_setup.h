@@ -51,6 +51,15 @@ void splitCollectionsIn(const std::string& folder);
 // number of files written.
 int splitTrueTypeCollection(const std::string& ttcPath);
 
+// The number of fonts of a TrueType collection held in memory: 0 when it
+// does not begin with "ttcf" or its offset list runs past the end.
+int collectionFontCount(const std::vector<unsigned char>& ttc);
+// Font `index` of the collection as a file of its own (see
+// splitTrueTypeCollection); false when its table directory or a table lies
+// outside the collection.
+bool buildCollectionFont(const std::vector<unsigned char>& ttc, int index,
+                         std::vector<unsigned char>* out);
+
 // One "fontfile.map" line: "font name=file" (separators "=", tab and line
 // ends; blanks belong to the names). False for a comment (";"), an empty line
 // or a line without both pieces.
