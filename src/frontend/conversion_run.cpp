@@ -12,6 +12,7 @@
 
 #include "config/global_settings.h"
 #include "devices/raster_output_device.h"
+#include "frontend/font_file_setup.h"
 #include "frontend/image/image_format.h"
 #include "frontend/image/multipage_tiff.h"
 #include "frontend/image/page_image_writer.h"
@@ -95,6 +96,7 @@ struct RunResources {
     closeMultipage();
     device.reset();
     document.reset();
+    releaseFontFiles(settings.get());
     setGlobalSettings(nullptr);
     settings.reset();
     // Give the memory of the pages back to the system before the process
@@ -170,10 +172,7 @@ int runConversion(const ConversionOptions& options) {
     run.settings = std::make_unique<GlobalSettings>(ByteString(""));
     const std::string resourceDir = platform::dataDirectory() + "/Resource";
     run.settings->registerBaseFonts(ByteString(resourceDir.c_str()));
-    // ---- Seam: font-file setup. ----
-    // The resource and font-file setup (split TrueType collections, fonts
-    // registered by family name, "fontfile.map" beside the program) runs
-    // here with run.settings once it exists.
+    setupFontFiles(run.settings.get());
     setGlobalSettings(run.settings.get());
 
     if (options.fontAntialias[0] && !run.settings->setAntialias(options.fontAntialias)) {

@@ -1,10 +1,12 @@
 #include "util/resource_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "embedded_fixture.h"
 #include "platform/paths.h"
@@ -109,6 +111,40 @@ TEST(ResourceFileTest, MissingFileIsNeverTakenFromTheTempFolder) {
     unsetenv("TMPDIR");
   else
     setenv("TMPDIR", old.c_str(), 1);
+}
+
+// A missing file is looked for beside the program under its name alone:
+// there, then encoding/, Resource/ and Resource/CMap/, the first that opens
+// winning. Files are added from the last place to the first, so each step
+// shows that the newer, earlier place is taken.
+TEST(ResourceFileTest, MissingFileFallsBackBesideTheProgramInOrder) {
+  const std::string dir = platform::dataDirectory();
+  const std::string name = "tavrel-fallback-order.cmap";
+  const char* const places[] = {"Resource/CMap/", "Resource/", "encoding/", ""};
+  std::vector<std::string> madeDirs, madeFiles;
+  for (const char* sub : {"encoding", "Resource", "Resource/CMap"}) {
+    const std::string d = dir + "/" + sub;
+    if (mkdir(d.c_str(), 0700) == 0) madeDirs.insert(madeDirs.begin(), d);
+  }
+  for (const char* place : places) {
+    SCOPED_TRACE(place);
+    const std::string file = dir + "/" + place + name;
+    FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs(place, f);
+    std::fclose(f);
+    madeFiles.push_back(file);
+    for (const char* mode : {"r", "rb"}) {
+      ResourceFile* opened = openResourceFile(("/nonexistent-tavrel/" + name).c_str(), mode);
+      ASSERT_NE(opened, nullptr);
+      char buffer[32] = {};
+      readResourceFile(buffer, 1, sizeof buffer - 1, opened);
+      EXPECT_EQ(std::string(buffer), place);
+      closeResourceFile(opened);
+    }
+  }
+  for (const std::string& f : madeFiles) unlink(f.c_str());
+  for (const std::string& d : madeDirs) rmdir(d.c_str());
 }
 
 }  // namespace

@@ -1,0 +1,5 @@
+#include "frontend/embedded_resources.h"
+
+void installEmbeddedResources() {
+  setEmbeddedResources(kEmbeddedResources, kEmbeddedResourceCount, kEmbeddedScrambleKey);
+}
