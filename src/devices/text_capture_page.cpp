@@ -7,6 +7,7 @@
 #include "config/global_settings.h"
 #include "pdf/content/graphics_state.h"
 #include "pdf/content/pdf_font.h"
+#include "util/limits.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ void TextCapturePage::start(double pageWidth, double pageHeight) {
   pageHeight_ = pageHeight;
   currentWord_.reset();
   charPos_ = 0;
+  charCount_ = 0;
   currentFont_ = nullptr;
   currentFontSize_ = 0;
   nest_ = 0;
@@ -173,7 +175,12 @@ void TextCapturePage::addChar(const GraphicsState& state, double x, double y, do
     lastCharOverlap_ = false;
   }
 
+  if (unicodeCount > 0 && charCount_ + unicodeCount > limits::kMaxTextPageChars) {
+    charPos_ += byteCount;
+    return;
+  }
   if (unicodeCount > 0) {
+    charCount_ += unicodeCount;
     if (!currentWord_) beginWord(state, x, y);
     const int32_t rot = currentWord_->rotation;
     if ((rot == 0 && w1 < 0) || (rot == 1 && h1 < 0) || (rot == 2 && w1 > 0) ||

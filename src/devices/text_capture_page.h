@@ -7,8 +7,8 @@
 // Ownership: the page owns its words, lines and font records; font records
 // point to the interpreter's PdfFont only to compare identities and are
 // never dereferenced after the font changes. Bad input cannot fail here:
-// characters off the page, runaway counts of tiny characters and glyphs
-// without Unicode values are dropped.
+// characters off the page, runaway counts of tiny characters, characters
+// past the page's bound and glyphs without Unicode values are dropped.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +54,8 @@ public:
   double pageHeight() const { return pageHeight_; }
   double currentFontSize() const { return currentFontSize_; }
   int32_t tinyCount() const { return tinyCount_; }
+  // Characters kept in words so far (bounded by limits::kMaxTextPageChars).
+  int64_t charCount() const { return charCount_; }
 
 private:
   void beginWord(const GraphicsState& state, double x, double y);
@@ -62,7 +64,8 @@ private:
   bool rawOrder_;
   double pageWidth_ = 0, pageHeight_ = 0;
   std::optional<TextCaptureWord> currentWord_;
-  int32_t charPos_ = 0;
+  int64_t charPos_ = 0;
+  int64_t charCount_ = 0;
   const TextCaptureFontInfo* currentFont_ = nullptr;
   double currentFontSize_ = 0;
   int32_t nest_ = 0;

@@ -1,7 +1,7 @@
 #include "devices/text_capture_word.h"
 
 TextCaptureWord::TextCaptureWord(int32_t rot, double x, double y, double ascent, double descent,
-                                 const TextCaptureFontInfo* fontInfo, double size, int32_t pos)
+                                 const TextCaptureFontInfo* fontInfo, double size, int64_t pos)
     : rotation(rot), charPos(pos), font(fontInfo), fontSize(size) {
   const double up = ascent * size, down = descent * size;
   switch (rotation) {

@@ -14,7 +14,7 @@ struct TextCaptureWord {
   // Starts an empty word whose base line passes through (x, y); ascent and
   // descent are the font's, per unit font size.
   TextCaptureWord(int32_t rotation, double x, double y, double ascent, double descent,
-                  const TextCaptureFontInfo* font, double fontSize, int32_t charPos);
+                  const TextCaptureFontInfo* font, double fontSize, int64_t charPos);
 
   // Appends one character at (x, y) with advance (dx, dy), widening the box
   // along the reading direction.
@@ -32,8 +32,9 @@ struct TextCaptureWord {
   // length() + 1 entries once a character was added: each character's
   // starting edge, then the end of the last one.
   std::vector<double> edges;
-  int32_t charPos = 0;
-  int32_t charLen = 0;
+  // 64-bit: an inflated content stream can show more than 2^31 bytes.
+  int64_t charPos = 0;
+  int64_t charLen = 0;
   const TextCaptureFontInfo* font = nullptr;  // borrowed from the page
   double fontSize = 0;
 };

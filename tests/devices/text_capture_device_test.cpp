@@ -17,6 +17,7 @@
 #include "pdf/content/graphics_state.h"
 #include "fake_font.h"
 #include "test_objects.h"
+#include "util/limits.h"
 
 namespace {
 
@@ -196,6 +197,27 @@ TEST_F(TextCaptureDeviceTest, TinyGlyphsStopCountingPastTheLimit) {
       for (const auto& line : block)
         for (const auto& word : line) chars += word.text.size();
   EXPECT_EQ(chars, 50000u);
+}
+
+TEST_F(TextCaptureDeviceTest, PageStopsCollectingAtItsCharacterBound) {
+  // One long word of 3-unit glyphs on a page wide enough to hold it.
+  const int64_t limit = limits::kMaxTextPageChars;
+  TextCaptureDevice device(nullptr, true, false, false);
+  PdfObject res = objs.parse("<< /Font << /W << /Subtype /Type1 /Width 3 >> >> >>");
+  {
+    ContentInterpreter interp(&objs, &device, 1, res.getDict(), 72, 72,
+                              BoxRect{0, 0, 4.0 * static_cast<double>(limit), 200}, nullptr, 0,
+                              nullptr, nullptr);
+    interp.runContent(objs.stream("BT /W 1 Tf 0 100 Td (" + std::string(static_cast<size_t>(limit) + 5, 'a') +
+                                  ") Tj ET"),
+                      true);
+  }
+  EXPECT_TRUE(device.containsText());
+  EXPECT_EQ(device.page().charCount(), limit);
+  ASSERT_EQ(device.page().flows().size(), 1u);
+  const TextCaptureWord& word = device.page().flows()[0][0][0][0];
+  EXPECT_EQ(word.length(), limit);
+  EXPECT_EQ(word.charLen, limit);
 }
 
 TEST_F(TextCaptureDeviceTest, WritesTextWhenGivenAFile) {
