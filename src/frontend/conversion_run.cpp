@@ -13,6 +13,7 @@
 #include "config/global_settings.h"
 #include "devices/raster_output_device.h"
 #include "frontend/font_file_setup.h"
+#include "devices/text_capture_device.h"
 #include "frontend/image/image_format.h"
 #include "frontend/image/multipage_tiff.h"
 #include "frontend/image/page_image_writer.h"
@@ -245,14 +246,15 @@ int runConversion(const ConversionOptions& options) {
     for (int32_t p = firstPage; p <= lastPage; ++p) {
       currentPage = p;
       if (options.checkHiddenText) {
-        // ---- Seam: hidden-text gate. ----
-        // With the text extraction device, the page is rendered into a
-        // TextCaptureDevice (no output file, physical layout, both
-        // resolutions the "-r" value as given) and a page holding text is
-        // skipped after "Page %d contains hidden text contents, we will
-        // skip this page.\n". Until that device exists every page counts
-        // as free of text.
-        const bool containsText = false;
+        // Hidden-text gate: a page that already carries text (an OCR layer,
+        // visible or not) is skipped. The page is rendered at the "-r"
+        // value as given, 0 when absent.
+        TextCaptureDevice text(nullptr, true, false, false);
+        bool containsText = false;
+        if (text.isOk()) {
+          doc.renderPage(&text, p, options.resolution, options.resolution, 0, false, true, false);
+          containsText = text.containsText();
+        }
         if (containsText) {
           std::printf("Page %d contains hidden text contents, we will skip this page.\n", p);
           continue;

@@ -200,6 +200,13 @@ inline constexpr int64_t kMaxScaledStencilPixels = int64_t{1} << 26;
 // dictionaries) would otherwise pile up; beyond this the list starts over.
 inline constexpr int32_t kMaxLoadedFonts = 512;
 
+// ---- text capture device (devices) ----
+// Characters one page may collect (a dense real page holds some 20,000). A
+// content stream can inflate to billions of glyphs and every word is kept
+// until the page ends; past this, further characters are dropped (the page
+// has text by then, so the hidden-text gate's answer is unchanged).
+inline constexpr int64_t kMaxTextPageChars = int64_t{1} << 20;
+
 // ---- image output (frontend/image) ----
 // Largest pixel block one output image may hold (any depth). Resampling to
 // the fax width can multiply a thin page's height by 1728; beyond this the

@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "fake_font.h"
 #include "image/image_test_support.h"
+#include "pdf/content/font_dictionary.h"
 #include "run_test_pdf.h"
 
 namespace {
@@ -313,6 +315,64 @@ TEST_F(ConversionRunTest, MessagesOfTheRun) {
             "Page 1 does NOT contain hidden text contents, we will process this page.\n"
             "Page 2 does NOT contain hidden text contents, we will process this page.\n");
   EXPECT_TRUE(exists(folder.at("b0002.png")));
+}
+
+// The hidden-text gate with stand-in fonts (every code maps to Unicode):
+// pages with text in any rendering mode are skipped, pages with only
+// drawing, only spaces or text off the page are converted, with or without
+// "-r". Without it the gate runs at resolution 0, where every glyph lands
+// on the page's single point, so even text placed off the page counts.
+TEST_F(ConversionRunTest, HiddenTextGateSkipsPagesWithText) {
+  const FontDictionary::FontFactory previous = FontDictionary::setFontFactory(&FakeFont::make);
+  const char* contents[5] = {
+      "0 g 0 0 72 72 re f",
+      "0 g 0 0 72 72 re f BT 3 Tr /F 12 Tf 10 10 Td (Scanned words) Tj ET",
+      "BT /F 12 Tf 10 10 Td (    ) Tj ET",
+      "BT /F 12 Tf -500 10 Td (Far) Tj ET",
+      "BT /F 12 Tf 10 50 Td (Visible) Tj ET",
+  };
+  // Five 100 x 100 pages sharing one font through the page tree.
+  TestPdfWriter w;
+  w.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  w.object(2, "<< /Type /Pages /Kids [3 0 R 5 0 R 7 0 R 9 0 R 11 0 R] /Count 5 "
+              "/Resources << /Font << /F << /Type /Font /Subtype /Type1 >> >> >> >>");
+  for (int i = 0; i < 5; ++i) {
+    w.object(3 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents " +
+                            std::to_string(4 + 2 * i) + " 0 R >>");
+    w.stream(4 + 2 * i, contents[i]);
+  }
+  w.startxref(w.classicXrefAll("<< /Size 13 /Root 1 0 R >>"));
+  const std::string input = folder.at("text.pdf");
+  writeFile(input, w.bytes());
+  for (int dpi : {0, 36}) {
+    SCOPED_TRACE(dpi);
+    const std::string out = folder.at("gate" + std::to_string(dpi) + ".png");
+    ConversionOptions o = options(input, out);
+    o.checkHiddenText = true;
+    if (dpi) setResolution(o, dpi);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(runConversion(o), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Page 1 does NOT contain hidden text contents, we will process this page.\n"
+              "Page 2 contains hidden text contents, we will skip this page.\n"
+              "Page 3 does NOT contain hidden text contents, we will process this page.\n"
+              + std::string(dpi ? "Page 4 does NOT contain hidden text contents, we will process this page.\n"
+                          : "Page 4 contains hidden text contents, we will skip this page.\n") +
+              "Page 5 contains hidden text contents, we will skip this page.\n");
+    const std::string base = out.substr(0, out.size() - 4);
+    const bool written[5] = {true, false, true, dpi != 0, false};
+    for (int p = 1; p <= 5; ++p) {
+      char name[16];
+      std::snprintf(name, sizeof name, "%04d.png", p);
+      EXPECT_EQ(exists(base + name), written[p - 1]) << name;
+    }
+  }
+  // Without the option the same pages are all converted.
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(runConversion(options(input, folder.at("all.png"))), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_TRUE(exists(folder.at("all0002.png")));
+  FontDictionary::setFontFactory(previous);
 }
 
 TEST(PageRenderResolutionTest, Rules) {
