@@ -117,6 +117,13 @@ inline constexpr int32_t kMaxSaveDepth = 2000;
 // procedures); each level holds a parser and several stack frames, and a
 // glyph or pattern may draw itself.
 inline constexpr int32_t kMaxContentNesting = 64;
+// Nesting of optional-content visibility expressions ("VE"); an expression
+// may contain itself through a reference.
+inline constexpr int32_t kMaxVisibilityExpressionDepth = 32;
+// Operands one visibility expression may evaluate in all: a sub-expression
+// shared by reference would otherwise multiply the work at each level.
+// Real expressions have a handful.
+inline constexpr int32_t kMaxVisibilityExpressionTerms = 4096;
 
 // ---- configuration (config) ----
 // Nesting of "include" lines in configuration files; a file that includes

@@ -5,6 +5,7 @@
 #include "pdf/content/pdf_pattern.h"
 
 void ContentInterpreter::opShFill(PdfObject* args, int32_t) {
+  if (contentHidden()) return;
   PdfObject shading = lookupShading(args[0].getName());
   if (shading.isNull()) return;
 }

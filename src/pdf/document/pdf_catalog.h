@@ -24,6 +24,7 @@
 #include "pdf/object/pdf_object.h"
 #include "util/byte_string.h"
 
+class OptionalContent;
 class PageAttributes;
 class PdfDict;
 class PdfPage;
@@ -53,6 +54,9 @@ public:
   const PdfObject& acroForm() const { return acroForm_; }
   // "URI"/"Base" when it is a string, else null.
   const ByteString* baseUri() const { return hasBaseUri_ ? &baseUri_ : nullptr; }
+  // The optional-content configuration from "OCProperties"; null when the
+  // document has none (all content is then visible).
+  const OptionalContent* optionalContent() const { return optionalContent_.get(); }
 
 private:
   struct Walk;
@@ -71,4 +75,5 @@ private:
   PdfObject acroForm_;
   ByteString baseUri_;
   bool hasBaseUri_ = false;
+  std::unique_ptr<OptionalContent> optionalContent_;
 };

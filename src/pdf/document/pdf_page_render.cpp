@@ -40,6 +40,7 @@ void PdfPage::render(OutputDevice* device, double hResolution, double vResolutio
   if (cropBox) clipBox = BoxRect{cropBox->x1, cropBox->y1, cropBox->x2, cropBox->y2};
   ContentInterpreter interpreter(table_, device, number_, resourcesDict(), hResolution, vResolution,
                                  drawBox, cropBox ? &clipBox : nullptr, rotate, nullptr, nullptr);
+  if (catalog) interpreter.setOptionalContent(catalog->optionalContent());
   PdfObject contents = contents_.resolve(table_);
   if (!contents.isNull()) {
     interpreter.saveGraphicsState();
