@@ -132,6 +132,19 @@ TEST(OptionalContentTest, MembershipDictionaries) {
     SCOPED_TRACE(c.ocmd);
     EXPECT_EQ(config->isVisible(objs.parse(c.ocmd)), c.visible);
   }
+  // The bounds, just within and just past: a chain of one-operand "And"
+  // levels, each referring to the next, and an "Or" of many operands. Group
+  // 12 is off, so an expression that is evaluated hides.
+  const int32_t depth = limits::kMaxVisibilityExpressionDepth;
+  for (int32_t i = 0; i <= depth; ++i) objs.define(100 + i, objs.parse("[/And " + std::to_string(101 + i) + " 0 R]"));
+  objs.define(100 + depth + 1, objs.parse("[/And 12 0 R]"));
+  EXPECT_FALSE(config->isVisible(objs.parse("<< /VE " + std::to_string(100 + 2) + " 0 R >>")));  // `depth` levels
+  EXPECT_TRUE(config->isVisible(objs.parse("<< /VE " + std::to_string(100 + 1) + " 0 R >>")));
+  std::string terms;
+  for (int32_t i = 0; i < limits::kMaxVisibilityExpressionTerms; ++i) terms += " 12 0 R";
+  EXPECT_FALSE(config->isVisible(objs.parse("<< /VE [/Or" + terms + "] >>")));
+  EXPECT_TRUE(config->isVisible(objs.parse("<< /VE [/Or" + terms + " 12 0 R] >>")));
+
   // By reference, the answer is the same (and remembered).
   objs.define(20, objs.parse("<< /Type /OCMD /OCGs [10 0 R 12 0 R] /P /AllOn >>"));
   EXPECT_FALSE(config->isVisible(ref(20)));
