@@ -170,6 +170,14 @@ inline constexpr int64_t kMaxPatternTiles = 50000;
 // limit, each level multiplying the cells.
 inline constexpr int32_t kMaxPatternNesting = 4;
 
+// Nesting of optional-content visibility expressions ("VE"); an expression
+// may contain itself through a reference.
+inline constexpr int32_t kMaxVisibilityExpressionDepth = 32;
+// Operands one visibility expression may evaluate in all: a sub-expression
+// shared by reference would otherwise multiply the work at each level.
+// Real expressions have a handful.
+inline constexpr int32_t kMaxVisibilityExpressionTerms = 4096;
+
 // ---- configuration (config) ----
 // Nesting of "include" lines in configuration files; a file that includes
 // itself, directly or through others, would otherwise recurse without end.

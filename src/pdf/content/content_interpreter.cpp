@@ -78,7 +78,9 @@ void ContentInterpreter::runContent(const PdfObject& contents, bool topLevel) {
   PdfParser parser(doc_, std::make_unique<PdfLexer>(contents), false);
   PdfParser* outer = parser_;
   parser_ = &parser;
+  MarkedContentFrame outerSections = enterMarkedContent();
   runLoop(topLevel);
+  leaveMarkedContent(outerSections);
   parser_ = outer;
   --runDepth_;
 }

@@ -34,6 +34,7 @@ class ByteString;
 class ColorSpace;
 class DocumentFontCache;
 class ObjectResolver;
+class OptionalContent;
 class PdfDict;
 class PdfFont;
 class PdfFunction;
@@ -301,4 +302,37 @@ private:
   // outermost pattern fill may still run (limits::kMaxPatternTiles).
   int32_t patternDepth_ = 0;
   int64_t patternTilesLeft_ = 0;
+
+  // ---- optional content (interpreter_marked_content.cpp) ----
+public:
+  // The document's optional-content configuration (borrowed; null, the
+  // default, shows all content).
+  void setOptionalContent(const OptionalContent* config) { optionalContent_ = config; }
+  // Whether content carrying this "OC" entry (as stored: a reference or a
+  // dictionary) is visible; true without a configuration. Annotations and
+  // XObjects with "OC" ask this before they are drawn.
+  bool isOptionalContentVisible(const PdfObject& ocEntry) const;
+  // Inside a hidden marked-content section: painting (paths, text, images,
+  // shadings, XObjects) is suppressed; state operators still run, and text
+  // still advances.
+  bool contentHidden() const { return hiddenFrom_ > 0; }
+
+private:
+  // The marked-content sections of the content stream being run; each
+  // stream starts with none open, and what it leaves open ends with it.
+  struct MarkedContentFrame {
+    int64_t open;
+    int64_t hiddenFrom;
+  };
+  MarkedContentFrame enterMarkedContent();
+  void leaveMarkedContent(const MarkedContentFrame& outer);
+  // "BMC"/"BDC" and "EMC"; an "EMC" with no open section is ignored.
+  void beginMarkedSection(const PdfObject* args, int32_t numArgs);
+  void endMarkedSection();
+
+  const OptionalContent* optionalContent_ = nullptr;
+  int64_t openSections_ = 0;  // in the current stream
+  // The depth (1-based) of the outermost open hidden section, 0 when none;
+  // sections inside it need no record of their own.
+  int64_t hiddenFrom_ = 0;
 };

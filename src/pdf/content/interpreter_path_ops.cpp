@@ -80,8 +80,8 @@ void ContentInterpreter::paintPath(bool close, bool fill, bool evenOdd, bool str
   if (!path.hasCurrentPoint()) return;
   if (path.hasSubpaths()) {
     if (close) path.closeSubpath();
-    if (fill) doFill(evenOdd);
-    if (stroke) doStroke();
+    if (fill && !contentHidden()) doFill(evenOdd);
+    if (stroke && !contentHidden()) doStroke();
   }
   endPath();
 }

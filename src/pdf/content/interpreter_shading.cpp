@@ -60,6 +60,7 @@ constexpr double kIdentity[6] = {1, 0, 0, 1, 0, 0};
 }  // namespace
 
 void ContentInterpreter::opShFill(PdfObject* args, int32_t) {
+  if (contentHidden()) return;
   PdfObject obj = lookupShading(args[0].getName());
   if (obj.isNull()) return;
   std::unique_ptr<Shading> shading = parseShading(obj);

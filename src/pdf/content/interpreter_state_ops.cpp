@@ -195,12 +195,13 @@ void printMarkedContent(const char* label, const PdfObject* args, int32_t numArg
 
 void ContentInterpreter::opBeginMarkedContent(PdfObject* args, int32_t numArgs) {
   if (printCommands_) printMarkedContent("marked content", args, numArgs);
+  beginMarkedSection(args, numArgs);
 }
 
 void ContentInterpreter::opMarkPoint(PdfObject* args, int32_t numArgs) {
   if (printCommands_) printMarkedContent("mark point", args, numArgs);
 }
 
-void ContentInterpreter::opEndMarkedContent(PdfObject*, int32_t) {}
+void ContentInterpreter::opEndMarkedContent(PdfObject*, int32_t) { endMarkedSection(); }
 void ContentInterpreter::opBeginIgnoreUndef(PdfObject*, int32_t) {}
 void ContentInterpreter::opEndIgnoreUndef(PdfObject*, int32_t) {}

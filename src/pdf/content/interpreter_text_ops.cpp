@@ -173,14 +173,17 @@ void ContentInterpreter::showString(const ByteString& s) {
   const double h = st->horizontalScaling();
   const double* tm = st->textMatrix();
   const bool vertical = font->writingMode() == 1;
+  // Hidden text only moves the current point: it is measured as a whole
+  // string and nothing reaches the device.
+  const bool hidden = contentHidden();
 
-  if (oneByOne) device_->beginTextString(st, s);
+  if (oneByOne && !hidden) device_->beginTextString(st, s);
   const double riseX = st->textRise() * tm[2];
   const double riseY = st->textRise() * tm[3];
 
-  if (font->kind() == FontKind::Type3 && device_->wantsType3GlyphProcs()) {
+  if (!hidden && font->kind() == FontKind::Type3 && device_->wantsType3GlyphProcs()) {
     showType3String(s, riseX, riseY);
-  } else if (oneByOne) {
+  } else if (oneByOne && !hidden) {
     const char* p = s.chars();
     int32_t left = s.length();
     if (font->kind() == FontKind::Type1 && left >= 2 && static_cast<uint8_t>(p[0]) == 0xFE &&
@@ -232,13 +235,13 @@ void ContentInterpreter::showString(const ByteString& s) {
       dx = sumDx * fs;
       dy = sumDy * fs + cs * chars + ws * spaces;
     }
-    device_->drawWholeString(st, s);
+    if (!hidden) device_->drawWholeString(st, s);
     double tdx, tdy;
     st->textTransformDelta(dx, dy, &tdx, &tdy);
     st->advanceCurrentPoint(tdx, tdy);
   }
   // A Type 3 glyph procedure may have replaced the state object.
-  if (oneByOne) device_->endTextString(state_.get());
+  if (oneByOne && !hidden) device_->endTextString(state_.get());
   addWork(10 * s.length());
 }
 

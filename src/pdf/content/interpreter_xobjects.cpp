@@ -110,9 +110,11 @@ private:
 };
 
 void ContentInterpreter::opXObject(PdfObject* args, int32_t) {
+  if (contentHidden()) return;
   PdfObject obj, raw;
   if (!lookupXObject(args[0].getName(), &obj, &raw) || !obj.isStream() || !obj.getStreamDict()) return;
   const PdfDict& dict = *obj.getStreamDict();
+  if (!isOptionalContentVisible(dict.findRaw("OC"))) return;
   PdfObject subtype = dict.find("Subtype");
   if (!subtype.isName()) return;
   if (subtype.isName("Image")) {
@@ -148,7 +150,7 @@ void ContentInterpreter::opBeginImage(PdfObject*, int32_t) {
   std::unique_ptr<PdfStream> data = buildFilterChain(
       std::make_unique<InlineSource>(content, dictObj, false, 0), &dict);
   PdfObject image = PdfObject::makeStream(std::move(data));
-  drawImage(image, nullptr, true);
+  if (!contentHidden()) drawImage(image, nullptr, true);
   // Whatever the image left unread runs up to "EI".
   int c1 = content->nextByte();
   while (c1 >= 0) {

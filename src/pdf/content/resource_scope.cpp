@@ -17,7 +17,8 @@ ResourceScope::ResourceScope(ObjectResolver* doc, const PdfDict* resources, Docu
       colorSpaces_(PdfObject::makeNull()),
       patterns_(PdfObject::makeNull()),
       shadings_(PdfObject::makeNull()),
-      extGStates_(PdfObject::makeNull()) {
+      extGStates_(PdfObject::makeNull()),
+      properties_(PdfObject::makeNull()) {
   if (!resources) return;
   const PdfObject& rawFont = resources->findRaw("Font");
   PdfObject font = resources->find("Font");
@@ -30,6 +31,7 @@ ResourceScope::ResourceScope(ObjectResolver* doc, const PdfDict* resources, Docu
   patterns_ = dictOrNull(*resources, "Pattern");
   shadings_ = dictOrNull(*resources, "Shading");
   extGStates_ = dictOrNull(*resources, "ExtGState");
+  properties_ = dictOrNull(*resources, "Properties");
 }
 
 ResourceScope::~ResourceScope() = default;

@@ -4,9 +4,9 @@
 // outwards.
 //
 // The "Font" entry becomes a FontDictionary (owned); "XObject",
-// "ColorSpace", "Pattern", "Shading" and "ExtGState" are kept as the
-// dictionaries found (Null when missing or not dictionaries). A scope built
-// from no dictionary has everything empty.
+// "ColorSpace", "Pattern", "Shading", "ExtGState" and "Properties" are kept
+// as the dictionaries found (Null when missing or not dictionaries). A scope
+// built from no dictionary has everything empty.
 #pragma once
 
 #include <memory>
@@ -30,6 +30,8 @@ public:
   const PdfObject& patterns() const { return patterns_; }
   const PdfObject& shadings() const { return shadings_; }
   const PdfObject& extGStates() const { return extGStates_; }
+  // "Properties": the property lists of marked content ("BDC /OC /name").
+  const PdfObject& properties() const { return properties_; }
 
 private:
   std::unique_ptr<FontDictionary> fonts_;
@@ -38,4 +40,5 @@ private:
   PdfObject patterns_;
   PdfObject shadings_;
   PdfObject extGStates_;
+  PdfObject properties_;
 };

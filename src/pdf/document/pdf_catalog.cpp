@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "pdf/content/optional_content.h"
 #include "pdf/document/page_attributes.h"
 #include "pdf/document/pdf_page.h"
 #include "pdf/object/pdf_array.h"
@@ -74,6 +75,7 @@ PdfCatalog::PdfCatalog(XrefTable* table) : table_(table), fontCache_(std::make_u
   structTreeRoot_ = catDict.find("StructTreeRoot");
   outlines_ = catDict.find("Outlines");
   acroForm_ = catDict.find("AcroForm");
+  optionalContent_ = OptionalContent::parse(table_, catDict.find("OCProperties"));
   ok_ = true;
 }
 

@@ -25,6 +25,7 @@
 #include "util/byte_string.h"
 
 class DocumentFontCache;
+class OptionalContent;
 class PageAttributes;
 class PdfDict;
 class PdfPage;
@@ -56,6 +57,9 @@ public:
   const ByteString* baseUri() const { return hasBaseUri_ ? &baseUri_ : nullptr; }
   // The document's fonts, built once and shared by every page.
   DocumentFontCache* fontCache() const { return fontCache_.get(); }
+  // The optional-content configuration from "OCProperties"; null when the
+  // document has none (all content is then visible).
+  const OptionalContent* optionalContent() const { return optionalContent_.get(); }
 
 private:
   struct Walk;
@@ -75,4 +79,5 @@ private:
   PdfObject acroForm_;
   ByteString baseUri_;
   bool hasBaseUri_ = false;
+  std::unique_ptr<OptionalContent> optionalContent_;
 };

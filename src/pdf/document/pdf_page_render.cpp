@@ -41,6 +41,7 @@ void PdfPage::render(OutputDevice* device, double hResolution, double vResolutio
   ContentInterpreter interpreter(table_, device, number_, resourcesDict(), hResolution, vResolution,
                                  drawBox, cropBox ? &clipBox : nullptr, rotate, nullptr, nullptr,
                                  catalog ? catalog->fontCache() : nullptr);
+  if (catalog) interpreter.setOptionalContent(catalog->optionalContent());
   PdfObject contents = contents_.resolve(table_);
   if (!contents.isNull()) {
     interpreter.saveGraphicsState();
