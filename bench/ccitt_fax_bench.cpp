@@ -7,13 +7,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "filters/ccitt_fax_decoder.h"
 #include "filters/memory_source.h"
 #include "libtiff_fax.h"
+#include "throughput_reporter.h"
 
 namespace {
 
@@ -86,36 +86,15 @@ void BM_LibtiffFax(benchmark::State& state) {
 BENCHMARK(BM_TavrelFax)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_LibtiffFax)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
-// Console output plus the throughput ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      auto it = run.counters.find("bytes_per_second");
-      if (it != run.counters.end()) rates_[run.benchmark_name()] = it->second.value;
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    for (size_t i = 0; i < samples().size(); ++i) {
-      double ours = rates_["BM_TavrelFax/" + std::to_string(i) + "/min_time:0.500"];
-      double theirs = rates_["BM_LibtiffFax/" + std::to_string(i) + "/min_time:0.500"];
-      if (ours > 0 && theirs > 0)
-        std::printf("%s: CcittFaxDecoder/libtiff throughput ratio: %.2f\n", samples()[i].name, ours / theirs);
-    }
-  }
-
-private:
-  std::map<std::string, double> rates_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return bench::runWithThroughputSummary(argc, argv, [](const bench::ThroughputReporter& r) {
+    for (size_t i = 0; i < samples().size(); ++i) {
+      const double ours = r.rate("BM_TavrelFax/" + std::to_string(i) + "/min_time:0.500");
+      const double theirs = r.rate("BM_LibtiffFax/" + std::to_string(i) + "/min_time:0.500");
+      if (ours > 0 && theirs > 0)
+        std::printf("%s: CcittFaxDecoder/libtiff throughput ratio: %.2f\n", samples()[i].name, ours / theirs);
+    }
+  });
 }

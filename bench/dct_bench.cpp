@@ -6,13 +6,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "../tests/filters/jpeg_test_util.h"
 #include "filters/jpeg_decoder.h"
 #include "filters/memory_source.h"
+#include "throughput_reporter.h"
 
 namespace {
 
@@ -102,35 +102,14 @@ void BM_LibjpegTurbo(benchmark::State& state) {
 BENCHMARK(BM_TavrelJpeg)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_LibjpegTurbo)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-// Console output plus the throughput ratio at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      auto it = run.counters.find("bytes_per_second");
-      if (it != run.counters.end()) rates_[run.benchmark_name()] = it->second.value;
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    double ours = rates_["BM_TavrelJpeg/min_time:1.000"];
-    double turbo = rates_["BM_LibjpegTurbo/min_time:1.000"];
-    if (ours > 0 && turbo > 0)
-      std::printf("Decoded %lld samples in %zu images per pass; JpegDecoder/libjpeg-turbo throughput ratio: %.2f\n",
-                  static_cast<long long>(totalSamples()), samples().size(), ours / turbo);
-  }
-
-private:
-  std::map<std::string, double> rates_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return bench::runWithThroughputSummary(argc, argv, [](const bench::ThroughputReporter& r) {
+    const double ours = r.rate("BM_TavrelJpeg/min_time:1.000");
+    const double turbo = r.rate("BM_LibjpegTurbo/min_time:1.000");
+    if (ours > 0 && turbo > 0)
+      std::printf("Decoded %lld samples in %zu images per pass; JpegDecoder/libjpeg-turbo throughput ratio: %.2f\n",
+                  static_cast<long long>(totalSamples()), samples().size(), ours / turbo);
+  });
 }

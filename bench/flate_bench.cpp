@@ -13,12 +13,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "filters/flate_decoder.h"
 #include "filters/memory_source.h"
+#include "throughput_reporter.h"
 
 namespace {
 
@@ -176,35 +176,14 @@ void BM_ZlibInflate(benchmark::State& state) {
 BENCHMARK(BM_TavrelFlate)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-// Console output plus the throughput ratio at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      auto it = run.counters.find("bytes_per_second");
-      if (it != run.counters.end()) rates_[run.benchmark_name()] = it->second.value;
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    double ours = rates_["BM_TavrelFlate/min_time:1.000"];
-    double zlib = rates_["BM_ZlibInflate/min_time:1.000"];
-    if (ours > 0 && zlib > 0)
-      std::printf("Inflated %lld bytes in %zu streams per pass; FlateDecoder/zlib throughput ratio: %.2f\n",
-                  static_cast<long long>(inflatedTotal()), samples().size(), ours / zlib);
-  }
-
-private:
-  std::map<std::string, double> rates_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return bench::runWithThroughputSummary(argc, argv, [](const bench::ThroughputReporter& r) {
+    const double ours = r.rate("BM_TavrelFlate/min_time:1.000");
+    const double zlib = r.rate("BM_ZlibInflate/min_time:1.000");
+    if (ours > 0 && zlib > 0)
+      std::printf("Inflated %lld bytes in %zu streams per pass; FlateDecoder/zlib throughput ratio: %.2f\n",
+                  static_cast<long long>(inflatedTotal()), samples().size(), ours / zlib);
+  });
 }

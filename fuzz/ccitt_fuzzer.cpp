@@ -9,35 +9,11 @@
 
 #include "filters/ccitt_fax_decoder.h"
 #include "filters/memory_source.h"
+#include "stream_drain.h"
 
 namespace {
 
 constexpr int64_t kMaxOutput = 256 << 10;
-
-int64_t readBulk(PdfStream* s, uint32_t* hash) {
-  uint8_t buf[8192];
-  int64_t total = 0;
-  int32_t want = 1;
-  for (int32_t n; total < kMaxOutput && (n = s->readSome(buf, want)) > 0;) {
-    for (int32_t i = 0; i < n; ++i) *hash = *hash * 31 + buf[i];
-    total += n;
-    want = want * 3 % 8191 + 1;
-  }
-  return total;
-}
-
-int64_t readBytes(PdfStream* s, uint32_t* hash) {
-  int64_t total = 0;
-  while (total < kMaxOutput) {
-    int p = s->peekByte();
-    int c = s->nextByte();
-    if (p != c) __builtin_trap();
-    if (c < 0) break;
-    *hash = *hash * 31 + static_cast<uint32_t>(c);
-    ++total;
-  }
-  return total;
-}
 
 }  // namespace
 
@@ -52,12 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t rows = (shape >> 4) * 3;
   CcittFaxDecoder fax(MemorySource::copyOf(data + 2, static_cast<int64_t>(size - 2)), k, flags & 4, flags & 8,
                       columns, rows, !(flags & 16), flags & 32);
-  uint32_t first = 0, second = 0;
   fax.restart();
-  const int64_t a = readBulk(&fax, &first);
+  const DrainResult first = drainBulk(&fax, kMaxOutput, 1, 3);
   fax.restart();
-  const int64_t b = readBytes(&fax, &second);
-  if (a < kMaxOutput && b < kMaxOutput && (a != b || first != second)) __builtin_trap();
+  const DrainResult second = drainBytes(&fax, kMaxOutput);
+  const int64_t a = first.bytes;
+  const int64_t b = second.bytes;
+  if (a < kMaxOutput && b < kMaxOutput && (a != b || first.hash != second.hash)) __builtin_trap();
   const int64_t rowBytes = columns < 1 ? 1 : (columns + 7) / 8;
   if (a < kMaxOutput && a % rowBytes != 0) __builtin_trap();
   return 0;

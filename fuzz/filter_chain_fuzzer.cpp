@@ -13,6 +13,7 @@
 #include "filters/sample_reader.h"
 #include "pdf/object/pdf_array.h"
 #include "pdf/object/pdf_dict.h"
+#include "stream_drain.h"
 
 namespace {
 
@@ -45,29 +46,6 @@ private:
 
 constexpr int64_t kMaxOutput = 2 << 20;
 
-int64_t readBulk(PdfStream* s) {
-  uint8_t buf[8192];
-  int64_t total = 0;
-  int32_t want = 1;
-  for (int32_t n; total < kMaxOutput && (n = s->readSome(buf, want)) > 0;) {
-    total += n;
-    want = want * 3 % 8191 + 1;
-  }
-  return total;
-}
-
-int64_t readBytes(PdfStream* s) {
-  int64_t total = 0;
-  while (total < kMaxOutput) {
-    int p = s->peekByte();
-    int c = s->nextByte();
-    if (p != c) __builtin_trap();
-    if (c < 0) break;
-    ++total;
-  }
-  return total;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -92,9 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<PdfStream> chain =
       buildFilterChain(MemorySource::copyOf(in.rest(), static_cast<int64_t>(in.restSize())), dict.getDict());
   chain->restart();
-  int64_t first = readBulk(chain.get());
+  const int64_t first = drainBulk(chain.get(), kMaxOutput, 1, 3).bytes;
   chain->restart();
-  int64_t second = readBytes(chain.get());
+  const int64_t second = drainBytes(chain.get(), kMaxOutput).bytes;
   // Both passes and both interfaces see the same data.
   if (first < kMaxOutput && second < kMaxOutput && second != first) __builtin_trap();
 

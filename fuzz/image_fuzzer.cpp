@@ -7,44 +7,14 @@
 // singular ones); the rest of the input is the sample data.
 #include <cmath>
 #include <cstdint>
-#include <map>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "devices/raster_output_device.h"
-#include "filters/memory_source.h"
 #include "pdf/content/content_interpreter.h"
-#include "pdf/object/object_resolver.h"
 #include "pdf/object/pdf_dict.h"
-#include "pdf/parser/pdf_lexer.h"
-#include "pdf/parser/pdf_parser.h"
+#include "test_objects.h"
 
 namespace {
-
-class Objects : public ObjectResolver {
-public:
-  PdfObject parse(const std::string& text) {
-    texts_.push_back(text + "\n");
-    const std::string& t = texts_.back();
-    auto source = std::make_unique<MemorySource>(reinterpret_cast<const uint8_t*>(t.data()), 0,
-                                                 static_cast<int64_t>(t.size()));
-    PdfParser parser(this, std::make_unique<PdfLexer>(std::move(source)), true);
-    return parser.readObject();
-  }
-  PdfObject stream(const std::string& data, const std::string& dict) {
-    return parse("<< /Length " + std::to_string(data.size()) + " " + dict + " >>\nstream\n" + data + "\nendstream");
-  }
-  void define(int32_t num, PdfObject obj) { objects_[num] = std::move(obj); }
-  PdfObject fetch(int32_t num, int32_t) override {
-    auto it = objects_.find(num);
-    return it == objects_.end() ? PdfObject::makeNull() : it->second;
-  }
-
-private:
-  std::vector<std::string> texts_;
-  std::map<int32_t, PdfObject> objects_;
-};
 
 struct Reader {
   const uint8_t* data;
@@ -98,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < 6; ++i) matrix += in.number() + " ";
   std::string samples(reinterpret_cast<const char*>(data) + in.pos, size - in.pos);
 
-  Objects objs;
+  TestObjects objs;
   objs.define(5, objs.stream("", "/N 3"));
   std::string dict = "/Width " + std::to_string(width) + " /Height " + std::to_string(height) +
                      " /BitsPerComponent " + std::to_string(bits) + " " + decode;

@@ -8,33 +8,11 @@
 
 #include "filters/jbig2_decoder.h"
 #include "filters/memory_source.h"
+#include "stream_drain.h"
 
 namespace {
 
 constexpr int64_t kMaxOutput = 1 << 20;
-
-uint32_t readBulk(PdfStream* s, int64_t* total) {
-  uint8_t buf[4096];
-  uint32_t hash = 0;
-  for (int32_t n; *total < kMaxOutput && (n = s->readSome(buf, sizeof buf)) > 0;) {
-    for (int32_t i = 0; i < n; ++i) hash = hash * 31 + buf[i];
-    *total += n;
-  }
-  return hash;
-}
-
-uint32_t readBytes(PdfStream* s, int64_t* total) {
-  uint32_t hash = 0;
-  while (*total < kMaxOutput) {
-    int p = s->peekByte();
-    int c = s->nextByte();
-    if (p != c) __builtin_trap();
-    if (c < 0) break;
-    hash = hash * 31 + static_cast<uint32_t>(c);
-    ++*total;
-  }
-  return hash;
-}
 
 }  // namespace
 
@@ -47,12 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                           : PdfObject::makeNull();
   const size_t start = 1 + globalsSize;
   Jbig2Decoder jbig2(MemorySource::copyOf(data + start, static_cast<int64_t>(size - start)), globals);
-  int64_t a = 0, b = 0;
   jbig2.restart();
-  const uint32_t first = readBulk(&jbig2, &a);
+  const DrainResult first = drainBulk(&jbig2, kMaxOutput, 4096, 0);
   jbig2.finish();
   jbig2.restart();
-  const uint32_t second = readBytes(&jbig2, &b);
-  if (a < kMaxOutput && b < kMaxOutput && (a != b || first != second)) __builtin_trap();
+  const DrainResult second = drainBytes(&jbig2, kMaxOutput);
+  if (first.bytes < kMaxOutput && second.bytes < kMaxOutput &&
+      (first.bytes != second.bytes || first.hash != second.hash))
+    __builtin_trap();
   return 0;
 }

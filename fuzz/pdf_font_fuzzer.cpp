@@ -9,37 +9,13 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "filters/memory_source.h"
 #include "config/code_to_unicode_map.h"
 #include "pdf/content/pdf_font.h"
-#include "pdf/object/object_resolver.h"
 #include "pdf/object/pdf_dict.h"
-#include "pdf/parser/pdf_lexer.h"
-#include "pdf/parser/pdf_parser.h"
+#include "test_objects.h"
 
 namespace {
-
-class Objects : public ObjectResolver {
-public:
-  PdfObject parse(const std::string& text) {
-    texts_.push_back(text + "\n");
-    const std::string& t = texts_.back();
-    auto source = std::make_unique<MemorySource>(reinterpret_cast<const uint8_t*>(t.data()), 0,
-                                                 static_cast<int64_t>(t.size()));
-    PdfParser parser(this, std::make_unique<PdfLexer>(std::move(source)), true);
-    return parser.readObject();
-  }
-  PdfObject fetch(int32_t num, int32_t) override { return num == 1 ? stream_ : PdfObject::makeNull(); }
-  void setStream(const std::string& data) {
-    stream_ = parse("<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
-  }
-
-private:
-  std::vector<std::string> texts_;
-  PdfObject stream_ = PdfObject::makeNull();
-};
 
 }  // namespace
 
@@ -54,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     shown = input.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
     if (second != std::string::npos) streamData = input.substr(second + 1);
   }
-  Objects objs;
-  objs.setStream(streamData);
+  TestObjects objs;
+  objs.define(1, objs.stream(streamData));
   PdfObject dict = objs.parse(dictText);
   if (dict.isDict()) {
     std::unique_ptr<PdfFont> font = makeFont(&objs, ByteString("F"), ObjectRef{9, 0}, *dict.getDict());

@@ -8,39 +8,19 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 
 #include "devices/raster_output_device.h"
-#include "filters/memory_source.h"
 #include "pdf/content/color_space.h"
 #include "pdf/content/content_interpreter.h"
 #include "pdf/content/graphics_state.h"
 #include "pdf/content/pdf_font.h"
 #include "pdf/content/pdf_function.h"
-#include "pdf/object/object_resolver.h"
 #include "pdf/object/pdf_dict.h"
-#include "pdf/parser/pdf_lexer.h"
-#include "pdf/parser/pdf_parser.h"
+#include "test_objects.h"
 
 namespace {
-
-class Objects : public ObjectResolver {
-public:
-  PdfObject parse(const std::string& text) {
-    texts_.push_back(text + "\n");
-    const std::string& t = texts_.back();
-    auto source = std::make_unique<MemorySource>(reinterpret_cast<const uint8_t*>(t.data()), 0,
-                                                 static_cast<int64_t>(t.size()));
-    PdfParser parser(this, std::make_unique<PdfLexer>(std::move(source)), true);
-    return parser.readObject();
-  }
-  PdfObject fetch(int32_t, int32_t) override { return PdfObject::makeNull(); }
-
-private:
-  std::vector<std::string> texts_;
-};
 
 class ScriptFont : public PdfFont {
 public:
@@ -76,14 +56,13 @@ const RasterColorMode kModes[] = {RasterColorMode::Mono1, RasterColorMode::Mono8
                                   RasterColorMode::Bgr8, RasterColorMode::Rgb8};
 
 void runContent(RasterOutputDevice& device, const uint8_t* data, size_t size) {
-  Objects objs;
+  TestObjects objs;
   PdfObject resources = objs.parse(
       "<< /ExtGState << /A << /ca 0.5 /CA 0.3 /BM /Multiply >> /B << /BM /Luminosity /SMask /None >> "
       "/C << /BM [/Foo /Screen] /ca 2 >> >> /ColorSpace << /N [/Separation /None /DeviceGray "
       "<< /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >> ] /L /DeviceCMYK >> >>");
   std::string text(reinterpret_cast<const char*>(data), size);
-  PdfObject content = objs.parse("<< /Length " + std::to_string(size) + " >>\nstream\n" + text +
-                                 "\nendstream");
+  PdfObject content = objs.stream(text);
   ContentInterpreter interp(&objs, &device, 1, resources.getDict(), 24, 24, BoxRect{0, 0, 200, 150},
                             nullptr, 0, nullptr, nullptr);
   interp.runContent(content, true);
@@ -94,7 +73,7 @@ void runScript(RasterOutputDevice& device, Reader& in) {
   device.beginPage(1, &state);
   device.refreshAllState(&state);
   const std::unique_ptr<ColorSpace> rgb = parseColorSpace(PdfObject::makeName("DeviceRGB"));
-  Objects objs;
+  TestObjects objs;
   const std::unique_ptr<PdfFunction> transfer =
       parseFunction(objs.parse("<< /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>"));
   ScriptFont fonts[3] = {{1, 1}, {2, 0}, {3, 1e9}};

@@ -8,43 +8,14 @@
 // Pages are small (12 dpi) so that each input runs quickly: mesh pieces
 // stop splitting below a pixel.
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "devices/raster_output_device.h"
-#include "filters/memory_source.h"
 #include "pdf/content/content_interpreter.h"
-#include "pdf/object/object_resolver.h"
 #include "pdf/object/pdf_dict.h"
-#include "pdf/parser/pdf_lexer.h"
-#include "pdf/parser/pdf_parser.h"
+#include "test_objects.h"
 
 namespace {
-
-class Objects : public ObjectResolver {
-public:
-  PdfObject parse(const std::string& text) {
-    texts_.push_back(text + "\n");
-    const std::string& t = texts_.back();
-    auto source = std::make_unique<MemorySource>(reinterpret_cast<const uint8_t*>(t.data()), 0,
-                                                 static_cast<int64_t>(t.size()));
-    PdfParser parser(this, std::make_unique<PdfLexer>(std::move(source)), true);
-    return parser.readObject();
-  }
-  PdfObject stream(const std::string& data, const std::string& entries) {
-    return parse("<< /Length " + std::to_string(data.size()) + " " + entries + " >>\nstream\n" + data +
-                 "\nendstream");
-  }
-  PdfObject fetch(int32_t num, int32_t) override {
-    return num >= 1 && num <= static_cast<int32_t>(defined_.size()) ? defined_[num - 1] : PdfObject::makeNull();
-  }
-  void define(PdfObject obj) { defined_.push_back(std::move(obj)); }
-
-private:
-  std::vector<std::string> texts_;
-  std::vector<PdfObject> defined_;
-};
 
 const char* kSpaces[] = {"/DeviceGray", "/DeviceRGB", "/DeviceCMYK", "[/Indexed /DeviceRGB 1 <ff000000ff00>]",
                          ("[/Separation /A /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [1 0 1] "
@@ -64,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool withFunction = (data[2] & 1) != 0;
   const std::string rest(reinterpret_cast<const char*>(data + 3), size - 3);
 
-  Objects objs;
+  TestObjects objs;
   std::string shading;
   if (kind >= 1 && kind <= 3) {
     shading = "<< /ShadingType " + std::to_string(kind) + " /ColorSpace " + space + " /Function " + kFunction +
@@ -77,14 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         " /BitsPerFlag " + std::to_string(kFlagBits[(data[1] >> 6) % 3]) + " /VerticesPerRow " +
         std::to_string(1 + data[2] % 5) + " /Decode [-20 220 -10 160 0 1 0 1 0 1 0 1]" +
         (withFunction ? std::string(" /Function ") + kFunction : "");
-    objs.define(objs.stream(rest, entries));
+    objs.define(1, objs.stream(rest, entries));
     shading = "1 0 R";
   }
   std::string resources = "<< /ColorSpace << /U [/Pattern /DeviceRGB] >> ";
   if (kind == 0) {
     // The cell paints and then uses the pattern itself.
-    objs.define(objs.stream("0 0 1 rg 0 0 5 5 re f /Pattern cs /P scn 0 0 3 3 re f",
-                            "/PatternType 1 /PaintType " + std::string(withFunction ? "2" : "1") + " " + rest));
+    objs.define(1, objs.stream("0 0 1 rg 0 0 5 5 re f /Pattern cs /P scn 0 0 3 3 re f",
+                               "/PatternType 1 /PaintType " + std::string(withFunction ? "2" : "1") + " " + rest));
     resources += "/Pattern << /P 1 0 R >> >>";
   } else {
     resources += "/Shading << /S " + shading + " >> /Pattern << /P << /PatternType 2 /Matrix [1 0.2 0 1 3 4] "

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "config/ps_tokenizer.h"
+#include "util/hex_digits.h"
 #include "util/limits.h"
 #include "util/resource_file.h"
 
@@ -14,13 +15,6 @@ constexpr uint32_t kVectorBit = 0x80000000u;
 
 constexpr int kTokenSize = 256;
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // A code in angle brackets: an even number (at least 2) of hex digits, at
 // most kMaxCMapCodeBytes bytes. Returns the byte count, 0 when malformed.
 int parseHexCode(const char* token, int length, uint8_t bytes[limits::kMaxCMapCodeBytes]) {
@@ -28,7 +22,7 @@ int parseHexCode(const char* token, int length, uint8_t bytes[limits::kMaxCMapCo
   const int digits = length - 2;
   if (digits % 2 != 0 || digits / 2 > limits::kMaxCMapCodeBytes) return 0;
   for (int i = 0; i < digits / 2; ++i) {
-    int hi = hexValue(token[1 + 2 * i]), lo = hexValue(token[2 + 2 * i]);
+    int hi = hexDigitValue(token[1 + 2 * i]), lo = hexDigitValue(token[2 + 2 * i]);
     if (hi < 0 || lo < 0) return 0;
     bytes[i] = static_cast<uint8_t>(hi * 16 + lo);
   }

@@ -5,6 +5,7 @@
 
 #include "config/ps_tokenizer.h"
 #include "util/file_helpers.h"
+#include "util/hex_digits.h"
 #include "util/limits.h"
 #include "util/resource_file.h"
 
@@ -12,27 +13,11 @@ namespace {
 
 constexpr int kTokenSize = 256;
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Leading hex digits of text[0..n) as a number; *digits gets their count.
-uint32_t parseHex(const char* text, int n, int* digits) {
-  uint32_t v = 0;
-  int i = 0;
-  for (; i < n && hexValue(text[i]) >= 0; ++i) v = v * 16 + static_cast<uint32_t>(hexValue(text[i]));
-  *digits = i;
-  return v;
-}
-
 // A bracketed code of exactly nDigits hex digits.
 bool parseBracketedCode(const char* token, int length, int nDigits, uint32_t* code) {
   if (length != nDigits + 2 || token[0] != '<' || token[length - 1] != '>') return false;
   int digits = 0;
-  *code = parseHex(token + 1, nDigits, &digits);
+  *code = parseHexPrefix(token + 1, nDigits, &digits);
   return digits == nDigits;
 }
 
@@ -68,7 +53,7 @@ SharedRef<CodeToUnicodeMap> CodeToUnicodeMap::fromCidToUnicodeFile(const ByteStr
   char line[64];
   while (values.size() < limits::kMaxUnicodeMapCodes && readLine(line, sizeof line, file)) {
     int digits = 0;
-    uint32_t u = parseHex(line, static_cast<int>(std::strlen(line)), &digits);
+    uint32_t u = parseHexPrefix(line, static_cast<int>(std::strlen(line)), &digits);
     values.push_back(digits > 0 ? u : 0);
   }
   closeResourceFile(file);
@@ -90,13 +75,13 @@ SharedRef<CodeToUnicodeMap> CodeToUnicodeMap::fromUnicodeToUnicodeFile(const Byt
     const int n = splitLine(line, tokens, 1 + kMaxValues);
     if (n < 2) continue;
     int digits = 0;
-    const uint32_t code = parseHex(tokens[0], static_cast<int>(std::strlen(tokens[0])), &digits);
+    const uint32_t code = parseHexPrefix(tokens[0], static_cast<int>(std::strlen(tokens[0])), &digits);
     if (digits == 0 || code >= limits::kMaxUnicodeMapCodes) continue;
     uint32_t values[kMaxValues];
     int count = 0;
     for (int i = 1; i < n; ++i) {
       int d = 0;
-      const uint32_t u = parseHex(tokens[i], static_cast<int>(std::strlen(tokens[i])), &d);
+      const uint32_t u = parseHexPrefix(tokens[i], static_cast<int>(std::strlen(tokens[i])), &d);
       if (d > 0) values[count++] = u;
     }
     if (count == 0) continue;
@@ -190,7 +175,7 @@ void CodeToUnicodeMap::addMapping(uint32_t code, const char* hex, int hexLength,
   if (!growToCover(code, 256)) return;
   if (hexLength <= 4) {
     int digits = 0;
-    const uint32_t u = parseHex(hex, hexLength, &digits);
+    const uint32_t u = parseHexPrefix(hex, hexLength, &digits);
     map_[code] = u + offset;
     return;
   }
@@ -198,7 +183,7 @@ void CodeToUnicodeMap::addMapping(uint32_t code, const char* hex, int hexLength,
   int count = 0;
   for (int i = 0; i + 4 <= hexLength && count < kMaxValues; i += 4) {
     int digits = 0;
-    values[count++] = parseHex(hex + i, 4, &digits);
+    values[count++] = parseHexPrefix(hex + i, 4, &digits);
   }
   if (count == 0) return;
   values[count - 1] += offset;

@@ -7,6 +7,7 @@
 
 #include "config/global_settings.h"
 #include "util/file_helpers.h"
+#include "util/hex_digits.h"
 #include "util/limits.h"
 #include "util/resource_file.h"
 
@@ -21,19 +22,12 @@ bool isConfigSpace(char c) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The value of the hex digits text starts with (1 to 8 of them).
 std::optional<int> leadingHex(std::string_view text) {
   uint32_t value = 0;
   size_t digits = 0;
   for (char c : text) {
-    int d = hexValue(c);
+    int d = hexDigitValue(c);
     if (d < 0) break;
     if (++digits > 8) return std::nullopt;
     value = value << 4 | static_cast<uint32_t>(d);

@@ -5,24 +5,16 @@
 #include <initializer_list>
 
 #include "util/file_helpers.h"
+#include "util/hex_digits.h"
 #include "util/resource_file.h"
 
 namespace {
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The hex number at the start of text; false when text has no hex digit.
 bool parseHex(const char* text, uint32_t* value) {
-  uint32_t v = 0;
-  int i = 0;
-  for (; hexValue(text[i]) >= 0; ++i) v = v * 16 + static_cast<uint32_t>(hexValue(text[i]));
-  *value = v;
-  return i > 0;
+  int digits = 0;
+  *value = parseHexPrefix(text, static_cast<int>(std::strlen(text)), &digits);
+  return digits > 0;
 }
 
 int encodeUtf8(uint32_t u, char* out, int size) {
@@ -217,7 +209,7 @@ SharedRef<UnicodeEncodingMap> UnicodeEncodingMap::parseFile(const ByteString& en
       MultiByte entry{};
       entry.u = start;
       for (int i = 0; i < nBytes && i < 16; ++i) {
-        const int hi = hexValue(codeText[2 * i]), lo = hexValue(codeText[2 * i + 1]);
+        const int hi = hexDigitValue(codeText[2 * i]), lo = hexDigitValue(codeText[2 * i + 1]);
         if (hi < 0 || lo < 0) break;
         entry.bytes[entry.count++] = static_cast<uint8_t>(hi * 16 + lo);
       }

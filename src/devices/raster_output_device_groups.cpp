@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "devices/device_bounds.h"
 #include "devices/raster_output_device.h"
 #include "pdf/content/color_space.h"
 #include "pdf/content/graphics_state.h"
@@ -51,17 +52,8 @@ void RasterOutputDevice::beginGroup(GraphicsState* state, const double box[4],
   }
 
   // The box's corners on the current bitmap.
-  double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
-  const double corners[4][2] = {
-      {box[0], box[1]}, {box[0], box[3]}, {box[2], box[1]}, {box[2], box[3]}};
-  for (int i = 0; i < 4; ++i) {
-    double tx, ty;
-    state->transform(corners[i][0], corners[i][1], &tx, &ty);
-    if (i == 0 || tx < xMin) xMin = tx;
-    if (i == 0 || tx > xMax) xMax = tx;
-    if (i == 0 || ty < yMin) yMin = ty;
-    if (i == 0 || ty > yMax) yMax = ty;
-  }
+  const DeviceBounds b = transformedBounds(*state, box[0], box[1], box[2], box[3]);
+  const double xMin = b.xMin, yMin = b.yMin, xMax = b.xMax, yMax = b.yMax;
   const int bw = bitmap_->width(), bh = bitmap_->height();
   const int x = clampedFloor(xMin, 0, bw);
   const int y = clampedFloor(yMin, 0, bh);

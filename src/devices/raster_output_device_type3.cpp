@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "devices/device_bounds.h"
 #include "devices/raster_output_device.h"
 #include "pdf/content/graphics_state.h"
 #include "pdf/content/pdf_font.h"
@@ -33,31 +34,22 @@ std::shared_ptr<Type3GlyphCache> makeCache(const PdfFont& font, const GraphicsSt
   double xt, yt;
   state.transform(0, 0, &xt, &yt);
   const double* bbox = font.fontBox();
-  double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+  DeviceBounds b;
   bool validBox = true;
   if (bbox[0] == 0 && bbox[1] == 0 && bbox[2] == 0 && bbox[3] == 0) {
     // No bounding box: a generous box around the origin.
-    xMin = xt - 5;
-    xMax = xMin + 30;
-    yMax = yt + 15;
-    yMin = yMax - 45;
+    b.xMin = xt - 5;
+    b.xMax = b.xMin + 30;
+    b.yMax = yt + 15;
+    b.yMin = b.yMax - 45;
     validBox = false;
   } else {
-    const double corners[4][2] = {
-        {bbox[0], bbox[1]}, {bbox[0], bbox[3]}, {bbox[2], bbox[1]}, {bbox[2], bbox[3]}};
-    for (int i = 0; i < 4; ++i) {
-      double tx, ty;
-      state.transform(corners[i][0], corners[i][1], &tx, &ty);
-      if (i == 0 || tx < xMin) xMin = tx;
-      if (i == 0 || tx > xMax) xMax = tx;
-      if (i == 0 || ty < yMin) yMin = ty;
-      if (i == 0 || ty > yMax) yMax = ty;
-    }
+    b = transformedBounds(state, bbox[0], bbox[1], bbox[2], bbox[3]);
   }
   int32_t boxX, boxY, floorX, floorY, ceilX, ceilY;
-  if (!toIntFloor(xMin - xt, &boxX) || !toIntFloor(yMin - yt, &boxY) ||
-      !toIntFloor(xMin, &floorX) || !toIntFloor(yMin, &floorY) || !toIntCeil(xMax, &ceilX) ||
-      !toIntCeil(yMax, &ceilY)) {
+  if (!toIntFloor(b.xMin - xt, &boxX) || !toIntFloor(b.yMin - yt, &boxY) ||
+      !toIntFloor(b.xMin, &floorX) || !toIntFloor(b.yMin, &floorY) || !toIntCeil(b.xMax, &ceilX) ||
+      !toIntCeil(b.yMax, &ceilY)) {
     return nullptr;
   }
   const int64_t width = int64_t{ceilX} - floorX + 3;
@@ -119,19 +111,10 @@ void RasterOutputDevice::setType3GlyphBox(GraphicsState* state, double, double, 
   Type3GlyphCache& cache = *frame.cache;
   double xt, yt;
   state->transform(0, 0, &xt, &yt);
-  const double corners[4][2] = {{llx, lly}, {llx, ury}, {urx, lly}, {urx, ury}};
-  double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
-  for (int i = 0; i < 4; ++i) {
-    double tx, ty;
-    state->transform(corners[i][0], corners[i][1], &tx, &ty);
-    if (i == 0 || tx < xMin) xMin = tx;
-    if (i == 0 || tx > xMax) xMax = tx;
-    if (i == 0 || ty < yMin) yMin = ty;
-    if (i == 0 || ty > yMax) yMax = ty;
-  }
+  const DeviceBounds b = transformedBounds(*state, llx, lly, urx, ury);
   // A glyph outside the cache box is drawn straight onto the page.
-  if (!(xMin - xt >= cache.boxX() && yMin - yt >= cache.boxY() &&
-        xMax - xt <= cache.boxX() + cache.width() && yMax - yt <= cache.boxY() + cache.height())) {
+  if (!(b.xMin - xt >= cache.boxX() && b.yMin - yt >= cache.boxY() &&
+        b.xMax - xt <= cache.boxX() + cache.width() && b.yMax - yt <= cache.boxY() + cache.height())) {
     return;
   }
   frame.slot = cache.claim(frame.code);

@@ -13,6 +13,7 @@
 #include "devices/raster_output_device.h"
 #include "pdf/content/content_interpreter.h"
 #include "pdf/content/graphics_state.h"
+#include "device_pixels.h"
 #include "test_objects.h"
 
 namespace {
@@ -27,16 +28,6 @@ void renderPage(RasterOutputDevice& device, TestObjects& objs, const std::string
   ContentInterpreter interp(&objs, &device, 1, res.isDict() ? res.getDict() : nullptr, 72, 72,
                             BoxRect{0, 0, size, size}, nullptr, 0, nullptr, nullptr);
   interp.runContent(objs.stream(content), true);
-}
-
-RasterColor pixel(const RasterOutputDevice& device, int x, int y) {
-  RasterColor c{{1, 2, 3}};
-  EXPECT_TRUE(device.bitmap()->readPixel(x, y, &c)) << x << "," << y;
-  return c;
-}
-
-std::string show(const RasterColor& c) {
-  return std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
 }
 
 bool near(const RasterColor& a, const RasterColor& b, int tolerance) {

@@ -16,6 +16,7 @@
 #include "pdf/content/pdf_function.h"
 #include "pdf/content/font_dictionary.h"
 #include "pdf/object/pdf_dict.h"
+#include "device_pixels.h"
 #include "fake_font.h"
 #include "test_objects.h"
 #include "util/limits.h"
@@ -39,16 +40,6 @@ void renderPage(RasterOutputDevice& device, TestObjects& objs, const std::string
   ContentInterpreter interp(&objs, &device, 1, res.isDict() ? res.getDict() : nullptr, dpi, dpi,
                             box, nullptr, 0, nullptr, nullptr);
   interp.runContent(objs.stream(content), true);
-}
-
-RasterColor pixel(const RasterOutputDevice& device, int x, int y) {
-  RasterColor c{{1, 2, 3}};
-  EXPECT_TRUE(device.bitmap()->readPixel(x, y, &c)) << x << "," << y;
-  return c;
-}
-
-std::string show(const RasterColor& c) {
-  return std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
 }
 
 TEST(RasterOutputDeviceTest, PageBitmapFollowsThePageSizeAndIsReused) {

@@ -23,11 +23,6 @@
 
 namespace {
 
-void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
 bool exists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
@@ -45,16 +40,7 @@ void setResolution(ConversionOptions& o, int dpi) {
   o.resolution = o.xResolution = o.yResolution = dpi;
 }
 
-class ConversionRunTest : public ::testing::Test {
-protected:
-  std::string pdf(const std::string& name, const std::vector<TestPage>& pages) {
-    const std::string path = folder.at(name);
-    writeFile(path, buildTestPdf(pages));
-    return path;
-  }
-
-  ScratchFolder folder;
-};
+class ConversionRunTest : public PdfFolderTest {};
 
 TEST_F(ConversionRunTest, OutputNamesFollowThePageRange) {
   const std::string input = pdf("a.pdf", letterPages(3));

@@ -21,11 +21,6 @@
 
 namespace {
 
-void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
@@ -76,16 +71,7 @@ ProgramResult runProgram(const std::vector<std::string>& args,
   return result;
 }
 
-class HostileRunTest : public ::testing::Test {
- protected:
-  std::string pdf(const std::string& name, const std::vector<TestPage>& pages) {
-    const std::string path = folder.at(name);
-    writeFile(path, buildTestPdf(pages));
-    return path;
-  }
-
-  ScratchFolder folder;
-};
+class HostileRunTest : public PdfFolderTest {};
 
 // A page whose width in pixels times the 4 subpixels of anti-aliasing does
 // not fit in int ends as a failed allocation (-1), not in a wild read, and

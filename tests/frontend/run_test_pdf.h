@@ -3,10 +3,14 @@
 // the cross-reference offsets are computed by TestPdfWriter.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "../pdf/xref/test_pdf_writer.h"
+#include "image/image_test_support.h"
 
 struct TestPage {
   std::string mediaBox = "0 0 612 792";
@@ -43,3 +47,21 @@ inline std::vector<TestPage> letterPages(int n) {
   for (TestPage& p : pages) p.content = "0 g 0 0 72 72 re f";
   return pages;
 }
+
+inline void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+// Fixture of the run tests: a scratch folder to write test PDFs into.
+class PdfFolderTest : public ::testing::Test {
+protected:
+  // Writes the pages as file name in the folder; returns its path.
+  std::string pdf(const std::string& name, const std::vector<TestPage>& pages) {
+    const std::string path = folder.at(name);
+    writeFile(path, buildTestPdf(pages));
+    return path;
+  }
+
+  ScratchFolder folder;
+};

@@ -191,22 +191,6 @@ Bytes subrFont() {
                        subrs);
 }
 
-struct Shape {
-  int contours = -1, points = -1;
-  FT_BBox box{};
-  FT_Pos advance = 0;
-};
-
-Shape shapeOf(FT_Face face, unsigned gid) {
-  Shape s;
-  if (FT_Load_Glyph(face, gid, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING)) return s;
-  s.contours = face->glyph->outline.n_contours;
-  s.points = face->glyph->outline.n_points;
-  FT_Outline_Get_CBox(&face->glyph->outline, &s.box);
-  s.advance = face->glyph->metrics.horiAdvance;
-  return s;
-}
-
 // Glyph by glyph: same name present, same contours, bounding box within one
 // unit, same advance.
 void expectSameGlyphs(FT_Face cff, FT_Face t1, const CompactFontFile& font) {
@@ -220,7 +204,7 @@ void expectSameGlyphs(FT_Face cff, FT_Face t1, const CompactFontFile& font) {
       ADD_FAILURE() << "glyph " << name << " missing";
       continue;
     }
-    Shape a = shapeOf(cff, g), b = shapeOf(t1, t1Index);
+    GlyphShape a = shapeOf(cff, g), b = shapeOf(t1, t1Index);
     bool same = a.contours == b.contours && std::labs(a.box.xMin - b.box.xMin) <= 1 &&
                 std::labs(a.box.yMin - b.box.yMin) <= 1 && std::labs(a.box.xMax - b.box.xMax) <= 1 &&
                 std::labs(a.box.yMax - b.box.yMax) <= 1 && std::labs(a.advance - b.advance) <= 1;
@@ -392,12 +376,12 @@ TEST(CompactFontFileTest, LocalSubroutinesUseTheirBiasAndAreInlined) {
   // "A": a 100-unit square from (50, 50) drawn by subroutine 1400; "B": a
   // 50-unit square drawn through two nested calls. Widths: nominal + 100,
   // and the default.
-  Shape a = shapeOf(t1Face.face(), FT_Get_Name_Index(t1Face.face(), const_cast<char*>("A")));
+  GlyphShape a = shapeOf(t1Face.face(), FT_Get_Name_Index(t1Face.face(), const_cast<char*>("A")));
   EXPECT_EQ(a.contours, 1);
   EXPECT_EQ(a.box.xMin, 50);
   EXPECT_EQ(a.box.yMax, 150);
   EXPECT_EQ(a.advance, 600);
-  Shape b = shapeOf(t1Face.face(), FT_Get_Name_Index(t1Face.face(), const_cast<char*>("B")));
+  GlyphShape b = shapeOf(t1Face.face(), FT_Get_Name_Index(t1Face.face(), const_cast<char*>("B")));
   EXPECT_EQ(b.box.xMax, 60);
   EXPECT_EQ(b.box.yMax, 60);
   EXPECT_EQ(b.advance, 400);
@@ -460,11 +444,11 @@ TEST(CompactFontFileTest, SubroutineNestingAndWorkAreBounded) {
   Bytes t1 = cff->writeAsType1(nullptr, nullptr, true);
   FtFace face(t1);
   ASSERT_TRUE(face.ok());
-  Shape chainShape = shapeOf(face.face(), FT_Get_Name_Index(face.face(), const_cast<char*>("A")));
+  GlyphShape chainShape = shapeOf(face.face(), FT_Get_Name_Index(face.face(), const_cast<char*>("A")));
   EXPECT_EQ(chainShape.contours, 1);
   EXPECT_EQ(chainShape.box.yMax, 100);
   EXPECT_EQ(chainShape.box.xMax, 10);  // the glyph goes on after the cut chain
-  Shape bomb = shapeOf(face.face(), FT_Get_Name_Index(face.face(), const_cast<char*>("B")));
+  GlyphShape bomb = shapeOf(face.face(), FT_Get_Name_Index(face.face(), const_cast<char*>("B")));
   EXPECT_EQ(bomb.contours, 1);
   EXPECT_GT(bomb.points, 1000);
   EXPECT_LT(t1.size(), 10000000u);

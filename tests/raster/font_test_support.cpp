@@ -3,6 +3,8 @@
 #include <fstream>
 #include <iterator>
 
+#include FT_OUTLINE_H
+
 std::vector<uint8_t> readFileBytes(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
@@ -87,4 +89,14 @@ std::string FtFace::glyphName(unsigned gid) const {
   char buf[256] = {0};
   if (FT_Get_Glyph_Name(face_, gid, buf, sizeof buf)) return {};
   return buf;
+}
+
+GlyphShape shapeOf(FT_Face face, unsigned gid) {
+  GlyphShape s;
+  if (FT_Load_Glyph(face, gid, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING)) return s;
+  s.contours = face->glyph->outline.n_contours;
+  s.points = face->glyph->outline.n_points;
+  FT_Outline_Get_CBox(&face->glyph->outline, &s.box);
+  s.advance = face->glyph->metrics.horiAdvance;
+  return s;
 }

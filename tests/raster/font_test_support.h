@@ -50,3 +50,18 @@ private:
 };
 
 FT_Library ftLibrary();
+
+// Outline shape of one glyph in font units: contours, points, control box
+// and advance; contours and points are -1 when the glyph does not load.
+struct GlyphShape {
+  int contours = -1, points = -1;
+  FT_BBox box{};
+  FT_Pos advance = 0;
+  bool operator==(const GlyphShape& o) const {
+    return contours == o.contours && points == o.points && box.xMin == o.box.xMin && box.yMin == o.box.yMin &&
+           box.xMax == o.box.xMax && box.yMax == o.box.yMax && advance == o.advance;
+  }
+};
+
+// The unscaled, unhinted shape of glyph gid of face.
+GlyphShape shapeOf(FT_Face face, unsigned gid);

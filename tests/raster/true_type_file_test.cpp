@@ -32,27 +32,6 @@ uint32_t wholeFileChecksum(const std::vector<uint8_t>& b) {
   return sum;
 }
 
-// Outline shape of one glyph in font units: contours, points and control box.
-struct GlyphShape {
-  int contours = -1, points = -1;
-  FT_BBox box{};
-  FT_Pos advance = 0;
-  bool operator==(const GlyphShape& o) const {
-    return contours == o.contours && points == o.points && box.xMin == o.box.xMin && box.yMin == o.box.yMin &&
-           box.xMax == o.box.xMax && box.yMax == o.box.yMax && advance == o.advance;
-  }
-};
-
-GlyphShape shapeOf(FT_Face face, unsigned gid) {
-  GlyphShape s;
-  if (FT_Load_Glyph(face, gid, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING)) return s;
-  s.contours = face->glyph->outline.n_contours;
-  s.points = face->glyph->outline.n_points;
-  FT_Outline_Get_CBox(&face->glyph->outline, &s.box);
-  s.advance = face->glyph->metrics.horiAdvance;
-  return s;
-}
-
 // Checks the directory of a written font: tags ascending, every table on a
 // 4-byte boundary inside the file, and the whole-file checksum.
 void expectWellFormedSfnt(const std::vector<uint8_t>& b) {

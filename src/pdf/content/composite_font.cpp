@@ -3,26 +3,13 @@
 #include <algorithm>
 
 #include "config/global_settings.h"
+#include "pdf/content/font_stream_text.h"
 #include "pdf/object/pdf_array.h"
 #include "pdf/object/pdf_dict.h"
 #include "pdf/object/pdf_stream.h"
 #include "util/limits.h"
 
 namespace {
-
-ByteString readAll(const PdfObject& obj) {
-  PdfStream* stream = obj.getStream();
-  std::string all;
-  stream->restart();
-  uint8_t buf[4096];
-  for (;;) {
-    int32_t n = stream->readBytes(buf, sizeof buf);
-    if (n <= 0 || static_cast<int64_t>(all.size()) + n > limits::kMaxFontProgramBytes) break;
-    all.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
-  }
-  stream->finish();
-  return ByteString(all.data(), static_cast<int32_t>(all.size()));
-}
 
 // The range of sorted ranges containing cid, or null.
 template <class Range>
@@ -69,9 +56,9 @@ CompositeFont::CompositeFont(ObjectResolver* doc, const ByteString& tag, ObjectR
   GlobalSettings* settings = globalSettings();
   PdfObject toUnicode = dict.find("ToUnicode");
   if (toUnicode.isStream()) {
-    const ByteString text = readAll(toUnicode);
+    const std::string text = readFontStreamText(toUnicode);
     unicode_ = CodeToUnicodeMap::fromToUnicodeText(
-        std::string_view(text.chars(), static_cast<size_t>(text.length())), 16,
+        text, 16,
         [settings](const ByteString& name) { return settings ? settings->openToUnicodeFile(name) : nullptr; });
   } else if (settings && collection_ != "Adobe-Identity" && collection_ != "Adobe-UCS") {
     unicode_ = settings->cidToUnicodeFor(collection_);

@@ -60,6 +60,25 @@ void readMatrix(const PdfDict& dict, double m[6]) {
   std::copy(v, v + 6, m);
 }
 
+// What a form XObject or soft-mask group draws with: its "BBox", "Matrix"
+// (identity when absent) and "Resources" (kept here, so that a resolved
+// dictionary lives as long as the frame).
+struct FormFrame {
+  double box[4];
+  double matrix[6];
+  PdfObject resources = PdfObject::makeNull();
+  const PdfDict* resourceDict() const { return resources.isDict() ? resources.getDict() : nullptr; }
+};
+
+// False when the stream has no dictionary or no valid "BBox".
+bool readFormFrame(const PdfObject& stream, FormFrame* frame) {
+  const PdfDict* dict = stream.getStreamDict();
+  if (!dict || !readBox(dict->find("BBox"), frame->box)) return false;
+  readMatrix(*dict, frame->matrix);
+  frame->resources = dict->find("Resources");
+  return true;
+}
+
 // A mask "Decode": absent is not inverted, an array whose first element is
 // the integer 1 inverts; false for anything else.
 bool readMaskDecode(const PdfDict& dict, bool* invert) {
@@ -259,13 +278,9 @@ void ContentInterpreter::drawImage(const PdfObject& stream, const PdfObject* ref
 void ContentInterpreter::drawForm(const PdfObject& stream) {
   if (formDepth_ > kMaxFormDepth || formRuns_ >= limits::kMaxFormRunsPerPage) return;
   ++formRuns_;
+  FormFrame frame;
+  if (!readFormFrame(stream, &frame)) return;
   const PdfDict* dict = stream.getStreamDict();
-  if (!dict) return;
-  double box[4];
-  if (!readBox(dict->find("BBox"), box)) return;
-  double matrix[6];
-  readMatrix(*dict, matrix);
-  PdfObject resources = dict->find("Resources");
 
   bool group = false, isolated = false, knockout = false;
   std::unique_ptr<ColorSpace> blendingSpace;
@@ -279,8 +294,8 @@ void ContentInterpreter::drawForm(const PdfObject& stream) {
     g.findBool("K", &knockout);
   }
   ++formDepth_;
-  runForm(stream, resources.isDict() ? resources.getDict() : nullptr, matrix, box, group, false,
-          blendingSpace.get(), isolated, knockout, false, nullptr, nullptr);
+  runForm(stream, frame.resourceDict(), frame.matrix, frame.box, group, false, blendingSpace.get(), isolated, knockout,
+          false, nullptr, nullptr);
   --formDepth_;
 }
 
@@ -291,16 +306,11 @@ void ContentInterpreter::drawSoftMask(const PdfObject& group, bool alpha, std::u
   ++formRuns_;
   FormGuard guard(&activeForms_, softMaskGroupRef_);
   if (guard.refused()) return;
-  const PdfDict* dict = group.getStreamDict();
-  if (!dict) return;
-  double box[4];
-  if (!readBox(dict->find("BBox"), box)) return;
-  double matrix[6];
-  readMatrix(*dict, matrix);
-  PdfObject resources = dict->find("Resources");
+  FormFrame frame;
+  if (!readFormFrame(group, &frame)) return;
   ++formDepth_;
-  runForm(group, resources.isDict() ? resources.getDict() : nullptr, matrix, box, true, true,
-          blendingSpace.get(), isolated, knockout, alpha, transfer, &backdrop);
+  runForm(group, frame.resourceDict(), frame.matrix, frame.box, true, true, blendingSpace.get(), isolated, knockout,
+          alpha, transfer, &backdrop);
   --formDepth_;
 }
 

@@ -5,34 +5,17 @@
 
 #include "config/global_settings.h"
 #include "config/mac_roman_encoding.h"
+#include "pdf/content/font_stream_text.h"
 #include "pdf/content/standard_font_tables.h"
 #include "pdf/content/standard_fonts.h"
 #include "pdf/object/pdf_array.h"
 #include "pdf/object/pdf_dict.h"
-#include "pdf/object/pdf_stream.h"
 #include "raster/compact_font_file.h"
 #include "raster/type1_font_file.h"
-#include "util/limits.h"
 
 namespace {
 
 // Reads a stream whole (bounded); empty when obj is not a stream.
-ByteString readStreamText(const PdfObject& obj) {
-  ByteString text;
-  if (!obj.isStream()) return text;
-  PdfStream* stream = obj.getStream();
-  stream->restart();
-  uint8_t buf[4096];
-  std::string all;
-  for (;;) {
-    int32_t n = stream->readBytes(buf, sizeof buf);
-    if (n <= 0 || static_cast<int64_t>(all.size()) + n > limits::kMaxFontProgramBytes) break;
-    all.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
-  }
-  stream->finish();
-  return ByteString(all.data(), static_cast<int32_t>(all.size()));
-}
-
 bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -231,10 +214,10 @@ void SimpleFont::readUnicode(const PdfDict& dict) {
   unicode_ = CodeToUnicodeMap::from8BitTable(table);
   PdfObject toUnicode = dict.find("ToUnicode");
   if (toUnicode.isStream()) {
-    const ByteString text = readStreamText(toUnicode);
+    const std::string text = readFontStreamText(toUnicode);
     GlobalSettings* settings = globalSettings();
     unicode_->mergeToUnicodeText(
-        std::string_view(text.chars(), static_cast<size_t>(text.length())), 8,
+        text, 8,
         [settings](const ByteString& name) { return settings ? settings->openToUnicodeFile(name) : nullptr; });
   }
   // Unicode-to-Unicode maps by font name join here with the CMap machinery.
