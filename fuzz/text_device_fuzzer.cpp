@@ -20,24 +20,9 @@
 #include "pdf/object/pdf_dict.h"
 #include "pdf/parser/pdf_lexer.h"
 #include "pdf/parser/pdf_parser.h"
+#include "test_objects.h"
 
 namespace {
-
-class Objects : public ObjectResolver {
-public:
-  PdfObject parse(const std::string& text) {
-    texts_.push_back(text + "\n");
-    const std::string& t = texts_.back();
-    auto source = std::make_unique<MemorySource>(reinterpret_cast<const uint8_t*>(t.data()), 0,
-                                                 static_cast<int64_t>(t.size()));
-    PdfParser parser(this, std::make_unique<PdfLexer>(std::move(source)), true);
-    return parser.readObject();
-  }
-  PdfObject fetch(int32_t, int32_t) override { return PdfObject::makeNull(); }
-
-private:
-  std::vector<std::string> texts_;
-};
 
 // "K" picks the behaviour: 0 simple, 1 Type 3, 2 vertical two-byte, 3 no
 // Unicode, 4 two Unicode values per code.
@@ -89,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const FontDictionary::FontFactory previous = FontDictionary::setFontFactory(&StandInFont::make);
   TextCaptureDevice device(nullptr, true, (data[0] & 4) != 0, false);
   {
-    Objects objs;
+    TestObjects objs;
     PdfObject resources = objs.parse(
         "<< /Font << /F << /K 0 >> /T << /K 1 /FontMatrix [0.01 0 0.002 -0.02 0 0] >> "
         "/V << /K 2 >> /N << /K 3 >> /U << /K 4 /Ascent 0 >> >> >>");
