@@ -47,6 +47,16 @@ inline constexpr int64_t kMaxJbig2InputBytes = int64_t{1} << 28;
 // most about three, while a tiny hostile region of 10^9 pixels would keep
 // decoding filler for minutes. Region decoding stops there.
 inline constexpr int32_t kMaxArithmeticFillerBytes = 64;
+// Symbols of one JBIG2 symbol dictionary (new symbols) and symbols a text
+// region can address: a page of text uses a few thousand; the counts come
+// from the data and size the symbol lists.
+inline constexpr int64_t kMaxJbig2Symbols = int64_t{1} << 20;
+// Pixel bytes of all new symbol bitmaps of one symbol dictionary: each
+// symbol is small, so the whole dictionary stays within one bitmap's budget.
+inline constexpr int64_t kMaxJbig2SymbolDictionaryBytes = kMaxJbig2BitmapBytes;
+// Referred-to segment numbers kept per JBIG2 segment: real segments refer
+// to a handful; further references are ignored.
+inline constexpr int64_t kMaxJbig2ReferredSegments = 4096;
 
 // ---- cross-reference table and document (pdf/xref, pdf/document) ----
 // Object numbers a cross-reference table may hold (ISO 32000-1 annex C caps

@@ -1,0 +1,39 @@
+// Jbig2SymbolDictionary: a decoded JBIG2 symbol dictionary segment (ITU-T
+// T.88 6.5, 7.4.2), the list of symbols it exports to later dictionaries
+// and text regions.
+//
+// Decoded: arithmetic-coded dictionaries with direct symbol coding (height
+// classes, width differences, each symbol a generic-region bitmap) and the
+// export run lengths. Not decoded (read() fails): Huffman coding and
+// refinement/aggregate coding. The bitmap-context flags are ignored; every
+// dictionary starts from fresh contexts.
+//
+// Bad input: a header that cannot be read, a symbol count over
+// limits::kMaxJbig2Symbols, a height class or width that becomes zero or
+// negative, symbols over limits::kMaxJbig2SymbolDictionaryBytes, or more
+// exported symbols than exist fail the dictionary (read() returns false).
+// Symbols are shared (immutable) with the dictionaries that re-export them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "filters/jbig2_bitmap.h"
+
+class MqDecoder;
+
+using Jbig2Symbol = std::shared_ptr<const Jbig2Bitmap>;
+
+class Jbig2SymbolDictionary {
+public:
+  // Decodes the segment data (after the segment header); inputSymbols are
+  // those of the referred-to dictionaries, in order.
+  bool read(const uint8_t* data, size_t size, const std::vector<Jbig2Symbol>& inputSymbols, MqDecoder& mq);
+
+  const std::vector<Jbig2Symbol>& exported() const { return exported_; }
+
+private:
+  std::vector<Jbig2Symbol> exported_;
+};
