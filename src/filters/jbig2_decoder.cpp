@@ -78,6 +78,7 @@ void Jbig2Decoder::restart() {
   outPos_ = outEnd_ = 0;
   globalDictionaries_.clear();
   pageDictionaries_.clear();
+  keptSymbolBytes_ = 0;
 
   if (globals_.isStream()) {
     PdfStream* g = globals_.getStream();
@@ -254,8 +255,13 @@ std::vector<Jbig2Symbol> Jbig2Decoder::referredSymbols() const {
 }
 
 bool Jbig2Decoder::readSymbolDictionary(uint32_t number, const uint8_t* data, size_t size) {
+  // Codings not decoded here are skipped like unknown segments; text
+  // regions referring to them get none of their symbols.
+  if (Jbig2SymbolDictionary::unsupported(data, size)) return true;
   auto dictionary = std::make_shared<Jbig2SymbolDictionary>();
-  if (!dictionary->read(data, size, referredSymbols(), mq_)) return false;
+  if (!dictionary->read(data, size, referredSymbols(), limits::kMaxJbig2SymbolBytes - keptSymbolBytes_, mq_))
+    return false;
+  keptSymbolBytes_ += dictionary->newBytes();
   (readingGlobals_ ? globalDictionaries_ : pageDictionaries_).push_back({number, std::move(dictionary)});
   return true;
 }

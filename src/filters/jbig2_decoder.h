@@ -58,7 +58,8 @@ private:
   void readPageInformation(const uint8_t* data, size_t size);
   // False when the region is inconsistent (the reading ends).
   bool readGenericRegion(const uint8_t* data, size_t size);
-  // False when the dictionary cannot be decoded (the reading ends).
+  // False when the dictionary cannot be decoded (the reading ends);
+  // Huffman or refinement/aggregate dictionaries are skipped (true).
   bool readSymbolDictionary(uint32_t number, const uint8_t* data, size_t size);
   void readTextRegion(const uint8_t* data, size_t size);
   // The exported symbols of the referred-to dictionaries, in order.
@@ -77,6 +78,7 @@ private:
   };
   std::vector<KeptDictionary> globalDictionaries_;
   std::vector<KeptDictionary> pageDictionaries_;
+  int64_t keptSymbolBytes_ = 0;  // of all kept dictionaries
   bool readingGlobals_ = false;
   std::vector<uint32_t> referred_;  // of the segment being read
 

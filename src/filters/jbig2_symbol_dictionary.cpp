@@ -15,9 +15,14 @@ uint32_t be(const uint8_t* p, int n) {
 
 }  // namespace
 
+bool Jbig2SymbolDictionary::unsupported(const uint8_t* data, size_t size) {
+  return size >= 2 && (data[1] & 3) != 0;  // Huffman or refinement/aggregate coding
+}
+
 bool Jbig2SymbolDictionary::read(const uint8_t* data, size_t size, const std::vector<Jbig2Symbol>& inputSymbols,
-                                 MqDecoder& mq) {
+                                 int64_t byteBudget, MqDecoder& mq) {
   exported_.clear();
+  newBytes_ = 0;
   // Flags (7.4.2.1.1).
   if (size < 2) return false;
   const uint32_t flags = be(data, 2);
@@ -44,7 +49,6 @@ bool Jbig2SymbolDictionary::read(const uint8_t* data, size_t size, const std::ve
   Jbig2IntegerDecoder iadh, iadw, iaex;
   std::vector<Jbig2Symbol> fresh;
   int64_t height = 0;
-  int64_t bytes = 0;
   // Height classes (6.5.5): a height difference, then symbols of growing
   // width differences up to an out-of-band value.
   while (static_cast<int64_t>(fresh.size()) < newCount) {
@@ -61,9 +65,10 @@ bool Jbig2SymbolDictionary::read(const uint8_t* data, size_t size, const std::ve
       if (width <= 0 || width > INT32_MAX) return false;
       auto symbol = std::make_shared<Jbig2Bitmap>(width, height);
       if (!symbol->hasPixels()) return false;
-      bytes += symbol->byteCount();
-      if (bytes > limits::kMaxJbig2SymbolDictionaryBytes) return false;
+      newBytes_ += symbol->byteCount();
+      if (newBytes_ > byteBudget) return false;
       Jbig2GenericRegion::decode(mq, contexts.data(), params, symbol.get());
+      if (mq.exhausted()) return false;
       fresh.push_back(std::move(symbol));
     }
     if (mq.exhausted()) return false;

@@ -4,14 +4,15 @@
 //
 // Decoded: arithmetic-coded dictionaries with direct symbol coding (height
 // classes, width differences, each symbol a generic-region bitmap) and the
-// export run lengths. Not decoded (read() fails): Huffman coding and
+// export run lengths. Not decoded (unsupported()): Huffman coding and
 // refinement/aggregate coding. The bitmap-context flags are ignored; every
 // dictionary starts from fresh contexts.
 //
 // Bad input: a header that cannot be read, a symbol count over
 // limits::kMaxJbig2Symbols, a height class or width that becomes zero or
-// negative, symbols over limits::kMaxJbig2SymbolDictionaryBytes, or more
-// exported symbols than exist fail the dictionary (read() returns false).
+// negative, new symbols of more than byteBudget pixel bytes, more exported
+// symbols than declared, or coded data that runs out fail the dictionary
+// (read() returns false).
 // Symbols are shared (immutable) with the dictionaries that re-export them.
 #pragma once
 
@@ -28,12 +29,18 @@ using Jbig2Symbol = std::shared_ptr<const Jbig2Bitmap>;
 
 class Jbig2SymbolDictionary {
 public:
+  // Whether the segment data uses codings not decoded here.
+  static bool unsupported(const uint8_t* data, size_t size);
   // Decodes the segment data (after the segment header); inputSymbols are
   // those of the referred-to dictionaries, in order.
-  bool read(const uint8_t* data, size_t size, const std::vector<Jbig2Symbol>& inputSymbols, MqDecoder& mq);
+  bool read(const uint8_t* data, size_t size, const std::vector<Jbig2Symbol>& inputSymbols, int64_t byteBudget,
+            MqDecoder& mq);
+  // Pixel bytes of the new symbols.
+  int64_t newBytes() const { return newBytes_; }
 
   const std::vector<Jbig2Symbol>& exported() const { return exported_; }
 
 private:
   std::vector<Jbig2Symbol> exported_;
+  int64_t newBytes_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "filters/jbig2_text_region.h"
 
+#include <algorithm>
+
 #include "filters/jbig2_integer_decoder.h"
 #include "filters/mq_decoder.h"
 #include "util/limits.h"
@@ -46,6 +48,7 @@ bool Jbig2TextRegion::decode(const uint8_t* data, size_t size, const std::vector
   int64_t stripT = clamp(-dt * strips);
   int64_t firstS = 0;
   int64_t placed = 0;
+  int64_t work = 0;
   while (placed < instances && !mq.exhausted()) {
     if (!iadt.decode(mq, &dt)) return true;
     stripT = clamp(stripT + dt * strips);
@@ -82,7 +85,14 @@ bool Jbig2TextRegion::decode(const uint8_t* data, size_t size, const std::vector
         x = right ? t - w + 1 : t;
         y = bottom ? s - h + 1 : s;
       }
-      region->combine(symbol, x, y, combine);
+      // The clipped size of the placement counts against the budget.
+      const int64_t cols = std::min<int64_t>(x + w, region->width()) - std::max<int64_t>(x, 0);
+      const int64_t rows = std::min<int64_t>(y + h, region->height()) - std::max<int64_t>(y, 0);
+      if (cols > 0 && rows > 0) {
+        work += (cols / 8 + 2) * rows;
+        if (work > limits::kMaxJbig2TextPlacementBytes) return true;
+        region->combine(symbol, x, y, combine);
+      }
       if (!endsAtCorner) s = clamp(s + extent - 1);
     }
   }

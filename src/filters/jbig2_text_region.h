@@ -7,7 +7,8 @@
 // Not decoded (decode() fails): Huffman coding and refinement. Instances
 // whose symbol identifier is out of range are skipped; placements outside
 // the region are clipped. Decoding stops after the declared number of
-// instances or once the arithmetic decoder is exhausted.
+// instances, once the arithmetic decoder is exhausted, or once the
+// placements have combined limits::kMaxJbig2TextPlacementBytes.
 #pragma once
 
 #include <cstddef>

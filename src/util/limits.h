@@ -51,9 +51,14 @@ inline constexpr int32_t kMaxArithmeticFillerBytes = 64;
 // region can address: a page of text uses a few thousand; the counts come
 // from the data and size the symbol lists.
 inline constexpr int64_t kMaxJbig2Symbols = int64_t{1} << 20;
-// Pixel bytes of all new symbol bitmaps of one symbol dictionary: each
-// symbol is small, so the whole dictionary stays within one bitmap's budget.
-inline constexpr int64_t kMaxJbig2SymbolDictionaryBytes = kMaxJbig2BitmapBytes;
+// Pixel bytes of all symbol bitmaps kept by one JBIG2 decoding (all
+// dictionaries): symbols are small, and white symbols code to almost
+// nothing, so many dictionaries could otherwise pile up gigabytes.
+inline constexpr int64_t kMaxJbig2SymbolBytes = kMaxJbig2BitmapBytes;
+// Bytes combined by the symbol placements of one text region: each
+// instance costs its clipped size, and a few coded bits can place a huge
+// symbol again and again. A page of text needs a few megabytes.
+inline constexpr int64_t kMaxJbig2TextPlacementBytes = int64_t{1} << 30;
 // Referred-to segment numbers kept per JBIG2 segment: real segments refer
 // to a handful; further references are ignored.
 inline constexpr int64_t kMaxJbig2ReferredSegments = 4096;

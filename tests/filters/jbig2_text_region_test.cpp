@@ -146,14 +146,15 @@ TEST(Jbig2TextRegionTest, BadDictionaryEndsTheReading) {
       {"height zero", jbig2test::symbolDictionary(zeroHeight, {0, 1}, 1, jbig2test::nominal(0, false))},
       {"too many symbols", tooMany},
       {"more exports than declared", jbig2test::symbolDictionary(ok, {0, 1}, 0, jbig2test::nominal(0, false))},
-      {"Huffman coded", huffman},
       {"truncated", "\x00\x00\x03"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(decodeJbig2(page + jbig2test::segment(1, 0, c.dictionary) + region), pageBytes(blank(16, 4, false)));
   }
-  // A good dictionary is kept and the reading goes on.
+  // A good dictionary is kept and the reading goes on; a Huffman-coded one
+  // is skipped.
+  EXPECT_EQ(decodeJbig2(page + jbig2test::segment(1, 0, huffman) + region), pageBytes(a));
   EXPECT_EQ(decodeJbig2(page + jbig2test::segment(1, 0, jbig2test::symbolDictionary(ok, {0, 1}, 1,
                                                                                       jbig2test::nominal(0, false))) +
                         region),
