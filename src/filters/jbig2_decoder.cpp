@@ -259,9 +259,13 @@ bool Jbig2Decoder::readSymbolDictionary(uint32_t number, const uint8_t* data, si
   // regions referring to them get none of their symbols.
   if (Jbig2SymbolDictionary::unsupported(data, size)) return true;
   auto dictionary = std::make_shared<Jbig2SymbolDictionary>();
-  if (!dictionary->read(data, size, referredSymbols(), limits::kMaxJbig2SymbolBytes - keptSymbolBytes_, mq_))
+  const Jbig2SymbolDictionary* previous = nullptr;
+  for (uint32_t ref : referred_)
+    if (const Jbig2SymbolDictionary* d = findDictionary(ref)) previous = d;
+  if (!dictionary->read(data, size, referredSymbols(), previous, limits::kMaxJbig2SymbolBytes - keptSymbolBytes_,
+                        mq_))
     return false;
-  keptSymbolBytes_ += dictionary->newBytes();
+  keptSymbolBytes_ += dictionary->keptBytes();
   (readingGlobals_ ? globalDictionaries_ : pageDictionaries_).push_back({number, std::move(dictionary)});
   return true;
 }

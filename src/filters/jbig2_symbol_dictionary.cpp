@@ -1,5 +1,7 @@
 #include "filters/jbig2_symbol_dictionary.h"
 
+#include <utility>
+
 #include "filters/jbig2_generic_region.h"
 #include "filters/jbig2_integer_decoder.h"
 #include "filters/mq_decoder.h"
@@ -20,7 +22,7 @@ bool Jbig2SymbolDictionary::unsupported(const uint8_t* data, size_t size) {
 }
 
 bool Jbig2SymbolDictionary::read(const uint8_t* data, size_t size, const std::vector<Jbig2Symbol>& inputSymbols,
-                                 int64_t byteBudget, MqDecoder& mq) {
+                                 const Jbig2SymbolDictionary* previous, int64_t byteBudget, MqDecoder& mq) {
   exported_.clear();
   newBytes_ = 0;
   // Flags (7.4.2.1.1).
@@ -45,7 +47,12 @@ bool Jbig2SymbolDictionary::read(const uint8_t* data, size_t size, const std::ve
   const int64_t inputCount = static_cast<int64_t>(inputSymbols.size());
 
   mq.start(data + pos, size - pos);
+  templateId_ = params.templateId;
   CheckedVector<uint8_t> contexts(static_cast<size_t>(Jbig2GenericRegion::contextCount(params.templateId)), 0);
+  const bool contextUsed = (flags >> 8) & 1, contextRetained = (flags >> 9) & 1;
+  if (contextUsed && previous && previous->templateId_ == templateId_ &&
+      previous->retainedContexts_.size() == contexts.size())
+    contexts = previous->retainedContexts_;
   Jbig2IntegerDecoder iadh, iadw, iaex;
   std::vector<Jbig2Symbol> fresh;
   int64_t height = 0;
@@ -92,5 +99,6 @@ bool Jbig2SymbolDictionary::read(const uint8_t* data, size_t size, const std::ve
     exporting = !exporting;
     if (mq.exhausted()) return false;
   }
-  return true;
+  if (contextRetained) retainedContexts_ = std::move(contexts);
+  return keptBytes() <= byteBudget;
 }

@@ -51,9 +51,10 @@ inline constexpr int32_t kMaxArithmeticFillerBytes = 64;
 // region can address: a page of text uses a few thousand; the counts come
 // from the data and size the symbol lists.
 inline constexpr int64_t kMaxJbig2Symbols = int64_t{1} << 20;
-// Pixel bytes of all symbol bitmaps kept by one JBIG2 decoding (all
-// dictionaries): symbols are small, and white symbols code to almost
-// nothing, so many dictionaries could otherwise pile up gigabytes.
+// Bytes kept by the symbol dictionaries of one JBIG2 decoding (symbol
+// bitmaps, export lists, retained contexts): symbols are small, but white
+// symbols and re-exports code to almost nothing, so many dictionaries
+// could otherwise pile up gigabytes.
 inline constexpr int64_t kMaxJbig2SymbolBytes = kMaxJbig2BitmapBytes;
 // Bytes combined by the symbol placements of one text region: each
 // instance costs its clipped size, and a few coded bits can place a huge

@@ -238,11 +238,13 @@ inline int symbolCodeLength(size_t count) {
 // Symbol dictionary data (arithmetic, direct coding): symbols in height
 // classes of equal height (consecutive in the list), then export runs
 // over the input symbols and the new ones (starting with a not-exported
-// run).
+// run). With contexts, the generic contexts start from and are left in
+// *contexts, and the bitmap-context used/retained flags are set.
 inline std::string symbolDictionary(const std::vector<Image>& symbols, const std::vector<int64_t>& exportRuns,
-                                    uint32_t exportedCount, const GenericOptions& o) {
+                                    uint32_t exportedCount, const GenericOptions& o,
+                                    std::vector<uint8_t>* contexts = nullptr) {
   std::string d;
-  d.push_back(static_cast<char>(o.templateId << 2));  // SDTEMPLATE in bits 10-11
+  d.push_back(static_cast<char>(o.templateId << 2 | (contexts ? 3 : 0)));  // SDTEMPLATE bits 10-11, context bits 8-9
   d.push_back(0);
   for (int i = 0; i < (o.templateId == 0 ? 4 : 1); ++i) {
     d.push_back(static_cast<char>(o.at[i][0]));
@@ -251,7 +253,8 @@ inline std::string symbolDictionary(const std::vector<Image>& symbols, const std
   put32(&d, exportedCount);
   put32(&d, static_cast<uint32_t>(symbols.size()));
   MqEncoder mq;
-  std::vector<uint8_t> cx(1 << 16, 0);
+  std::vector<uint8_t> fresh(1 << 16, 0);
+  std::vector<uint8_t>& cx = contexts ? *contexts : fresh;
   IntEncoder iadh, iadw, iaex;
   int32_t height = 0;
   for (size_t i = 0; i < symbols.size();) {

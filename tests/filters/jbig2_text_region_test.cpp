@@ -128,6 +128,24 @@ TEST(Jbig2TextRegionTest, GlobalDictionariesExportsAndReferences) {
   EXPECT_EQ(decodeJbig2(page + globals + pageDictionary + alone), pageBytes(blank(30, 20, false)));
 }
 
+TEST(Jbig2TextRegionTest, RetainedBitmapContexts) {
+  // Dictionary 2 refers to 1 and starts from the generic contexts 1 left.
+  const std::vector<Image> first = {jbig2test::sampleImage(9, 6, 41), jbig2test::sampleImage(12, 6, 42)};
+  const std::vector<Image> second = {jbig2test::sampleImage(10, 8, 43)};
+  const jbig2test::GenericOptions o = jbig2test::nominal(1, false);
+  std::vector<uint8_t> contexts(1 << 16, 0);
+  const Bytes d1 = jbig2test::segment(1, 0, jbig2test::symbolDictionary(first, {0, 2}, 2, o, &contexts));
+  const Bytes d2 =
+      jbig2test::segmentReferring(2, 0, {1}, jbig2test::symbolDictionary(second, {2, 1}, 1, o, &contexts));
+  const std::vector<Instance> instances = {{0, 1, 1}, {0, 12, 2}};
+  const Bytes text = jbig2test::segmentReferring(
+      3, 6, {2}, jbig2test::textRegion(24, 10, 0, 0, 0, instances, sizesOf(second), {}));
+  Image want = blank(24, 10, false);
+  for (const Instance& in : instances) place(&want, second[0], in.x, in.y, false);
+  EXPECT_EQ(decodeJbig2(jbig2test::segment(0, 48, jbig2test::pageInformation(24, 10, false)) + d1 + d2 + text),
+            pageBytes(want));
+}
+
 TEST(Jbig2TextRegionTest, BadDictionaryEndsTheReading) {
   const Image a = jbig2test::sampleImage(16, 4, 31);
   const Bytes page = jbig2test::segment(0, 48, jbig2test::pageInformation(16, 4, false));
