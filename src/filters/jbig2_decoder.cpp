@@ -5,6 +5,7 @@
 
 #include "filters/ccitt_fax_decoder.h"
 #include "filters/jbig2_generic_region.h"
+#include "filters/jbig2_text_region.h"
 #include "filters/memory_source.h"
 #include "util/limits.h"
 
@@ -42,6 +43,9 @@ private:
 };
 
 enum SegmentType : uint32_t {
+  kSymbolDictionary = 0,
+  kImmediateTextRegion = 6,
+  kImmediateLosslessTextRegion = 7,
   kImmediateGenericRegion = 38,
   kImmediateLosslessGenericRegion = 39,
   kPageInformation = 48,
@@ -72,24 +76,33 @@ void Jbig2Decoder::restart() {
   pageDefaultBlack_ = false;
   page_ = Jbig2Bitmap();
   outPos_ = outEnd_ = 0;
+  globalDictionaries_.clear();
+  pageDictionaries_.clear();
+  keptSymbolBytes_ = 0;
 
   if (globals_.isStream()) {
     PdfStream* g = globals_.getStream();
     g->restart();
     CheckedVector<uint8_t> data = readAll(g);
     g->finish();
+    readingGlobals_ = true;
     readSegments(data.data(), data.size());
+    readingGlobals_ = false;
   }
   inner_->restart();
   CheckedVector<uint8_t> data = readAll(inner_.get());
   readSegments(data.data(), data.size());
   genericContexts_ = CheckedVector<uint8_t>();
+  globalDictionaries_.clear();
+  pageDictionaries_.clear();
 
   if (page_.hasPixels()) outEnd_ = page_.byteCount();
 }
 
 void Jbig2Decoder::finish() {
   page_ = Jbig2Bitmap();
+  globalDictionaries_.clear();
+  pageDictionaries_.clear();
   outPos_ = outEnd_ = 0;
   inner_->finish();
 }
@@ -123,7 +136,15 @@ void Jbig2Decoder::readSegments(const uint8_t* data, size_t size) {
       if (!r.skip((referredCount + 8) / 8)) return;
     }
     const uint64_t numberSize = number <= 256 ? 1 : number <= 65536 ? 2 : 4;
-    if (!r.skip(referredCount * numberSize)) return;
+    if (referredCount * numberSize > r.remaining()) return;
+    referred_.clear();
+    for (uint64_t i = 0; i < referredCount; ++i) {
+      uint32_t ref = 0;
+      if (numberSize == 1) r.u8(&ref);
+      else if (numberSize == 2) r.u16(&ref);
+      else r.u32(&ref);
+      if (static_cast<int64_t>(i) < limits::kMaxJbig2ReferredSegments) referred_.push_back(ref);
+    }
     uint32_t page, length;
     if (!(flags & 0x40 ? r.u32(&page) : r.u8(&page))) return;
     if (!r.u32(&length)) return;
@@ -139,6 +160,11 @@ void Jbig2Decoder::readSegments(const uint8_t* data, size_t size) {
     const uint8_t* segment = r.here();
     switch (type) {
       case kPageInformation: readPageInformation(segment, available); break;
+      case kSymbolDictionary:
+        if (!readSymbolDictionary(number, segment, available)) return;
+        break;
+      case kImmediateTextRegion:
+      case kImmediateLosslessTextRegion: readTextRegion(segment, available); break;
       case kImmediateGenericRegion:
       case kImmediateLosslessGenericRegion:
         if (!readGenericRegion(segment, available)) return;
@@ -208,6 +234,50 @@ bool Jbig2Decoder::readGenericRegion(const uint8_t* data, size_t size) {
   }
   placeOnPage(region, x, y, static_cast<int>(regionFlags & 7));
   return true;
+}
+
+const Jbig2SymbolDictionary* Jbig2Decoder::findDictionary(uint32_t number) const {
+  for (const auto* list : {&globalDictionaries_, &pageDictionaries_})
+    for (const KeptDictionary& k : *list)
+      if (k.number == number) return k.dictionary.get();
+  return nullptr;
+}
+
+std::vector<Jbig2Symbol> Jbig2Decoder::referredSymbols() const {
+  std::vector<Jbig2Symbol> symbols;
+  for (uint32_t ref : referred_) {
+    const Jbig2SymbolDictionary* d = findDictionary(ref);
+    if (!d) continue;  // unknown, or not a symbol dictionary
+    if (static_cast<int64_t>(symbols.size() + d->exported().size()) > limits::kMaxJbig2Symbols) break;
+    symbols.insert(symbols.end(), d->exported().begin(), d->exported().end());
+  }
+  return symbols;
+}
+
+bool Jbig2Decoder::readSymbolDictionary(uint32_t number, const uint8_t* data, size_t size) {
+  // Codings not decoded here are skipped like unknown segments; text
+  // regions referring to them get none of their symbols.
+  if (Jbig2SymbolDictionary::unsupported(data, size)) return true;
+  auto dictionary = std::make_shared<Jbig2SymbolDictionary>();
+  const Jbig2SymbolDictionary* previous = nullptr;
+  for (uint32_t ref : referred_)
+    if (const Jbig2SymbolDictionary* d = findDictionary(ref)) previous = d;
+  if (!dictionary->read(data, size, referredSymbols(), previous, limits::kMaxJbig2SymbolBytes - keptSymbolBytes_,
+                        mq_))
+    return false;
+  keptSymbolBytes_ += dictionary->keptBytes();
+  (readingGlobals_ ? globalDictionaries_ : pageDictionaries_).push_back({number, std::move(dictionary)});
+  return true;
+}
+
+void Jbig2Decoder::readTextRegion(const uint8_t* data, size_t size) {
+  ByteReader r(data, size);
+  uint32_t w, h, x, y, regionFlags;
+  if (!r.u32(&w) || !r.u32(&h) || !r.u32(&x) || !r.u32(&y) || !r.u8(&regionFlags)) return;
+  Jbig2Bitmap region(w, h);
+  if (!region.hasPixels()) return;
+  if (!Jbig2TextRegion::decode(r.here(), r.remaining(), referredSymbols(), mq_, &region)) return;
+  placeOnPage(region, x, y, static_cast<int>(regionFlags & 7));
 }
 
 void Jbig2Decoder::placeOnPage(const Jbig2Bitmap& region, int64_t x, int64_t y, int op) {

@@ -4,12 +4,19 @@
 // in restart() and delivered packed 8 pixels per byte, rows padded to whole
 // bytes, with black as 0 (JBIG2's 1 bits inverted).
 //
-// Segments handled: page information (48) and immediate generic regions
+// Segments handled: page information (48), immediate generic regions
 // (38, 39), arithmetic-coded (templates 0-3, adaptive pixels, typical
-// prediction) or MMR-coded. Every other segment (symbol dictionaries, text,
-// pattern, halftone and refinement regions, intermediate regions, tables,
-// end of stripe/page/file, extensions) is skipped by its data length, so a
-// page that uses them shows only its generic regions.
+// prediction) or MMR-coded, arithmetic-coded symbol dictionaries (0) and
+// immediate text regions (6, 7) without refinement. Every other segment
+// (Huffman-coded or refining dictionaries and text, pattern, halftone and
+// refinement regions, intermediate regions, tables, end of
+// stripe/page/file, extensions) is skipped by its data length, so a page
+// that uses them shows only what the handled segments draw.
+//
+// Symbol dictionaries are kept by segment number (those of "JBIG2Globals"
+// apart, searched first); text regions and dictionaries use the
+// dictionaries they refer to. References to unknown segments or to
+// segments of another kind are ignored.
 //
 // Bad input: a segment header or page information that cannot be read, or
 // a region bitmap that cannot be made, ends the reading of the stream; the
@@ -19,9 +26,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "filters/decode_stage.h"
 #include "filters/jbig2_bitmap.h"
+#include "filters/jbig2_symbol_dictionary.h"
 #include "filters/mq_decoder.h"
 #include "pdf/object/checked_allocator.h"
 #include "pdf/object/pdf_object.h"
@@ -49,11 +58,29 @@ private:
   void readPageInformation(const uint8_t* data, size_t size);
   // False when the region is inconsistent (the reading ends).
   bool readGenericRegion(const uint8_t* data, size_t size);
+  // False when the dictionary cannot be decoded (the reading ends);
+  // Huffman or refinement/aggregate dictionaries are skipped (true).
+  bool readSymbolDictionary(uint32_t number, const uint8_t* data, size_t size);
+  void readTextRegion(const uint8_t* data, size_t size);
+  // The exported symbols of the referred-to dictionaries, in order.
+  std::vector<Jbig2Symbol> referredSymbols() const;
+  const Jbig2SymbolDictionary* findDictionary(uint32_t number) const;
   void placeOnPage(const Jbig2Bitmap& region, int64_t x, int64_t y, int op);
 
   PdfObject globals_;
   MqDecoder mq_;
   CheckedVector<uint8_t> genericContexts_;
+
+  // Kept symbol dictionaries by segment number: global, then page ones.
+  struct KeptDictionary {
+    uint32_t number;
+    std::shared_ptr<const Jbig2SymbolDictionary> dictionary;
+  };
+  std::vector<KeptDictionary> globalDictionaries_;
+  std::vector<KeptDictionary> pageDictionaries_;
+  int64_t keptSymbolBytes_ = 0;  // of all kept dictionaries
+  bool readingGlobals_ = false;
+  std::vector<uint32_t> referred_;  // of the segment being read
 
   // The page.
   bool havePage_ = false;

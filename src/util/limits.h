@@ -47,6 +47,22 @@ inline constexpr int64_t kMaxJbig2InputBytes = int64_t{1} << 28;
 // most about three, while a tiny hostile region of 10^9 pixels would keep
 // decoding filler for minutes. Region decoding stops there.
 inline constexpr int32_t kMaxArithmeticFillerBytes = 64;
+// Symbols of one JBIG2 symbol dictionary (new symbols) and symbols a text
+// region can address: a page of text uses a few thousand; the counts come
+// from the data and size the symbol lists.
+inline constexpr int64_t kMaxJbig2Symbols = int64_t{1} << 20;
+// Bytes kept by the symbol dictionaries of one JBIG2 decoding (symbol
+// bitmaps, export lists, retained contexts): symbols are small, but white
+// symbols and re-exports code to almost nothing, so many dictionaries
+// could otherwise pile up gigabytes.
+inline constexpr int64_t kMaxJbig2SymbolBytes = kMaxJbig2BitmapBytes;
+// Bytes combined by the symbol placements of one text region: each
+// instance costs its clipped size, and a few coded bits can place a huge
+// symbol again and again. A page of text needs a few megabytes.
+inline constexpr int64_t kMaxJbig2TextPlacementBytes = int64_t{1} << 30;
+// Referred-to segment numbers kept per JBIG2 segment: real segments refer
+// to a handful; further references are ignored.
+inline constexpr int64_t kMaxJbig2ReferredSegments = 4096;
 
 // ---- cross-reference table and document (pdf/xref, pdf/document) ----
 // Object numbers a cross-reference table may hold (ISO 32000-1 annex C caps

@@ -4,8 +4,11 @@
 // windows) and builders for segments and whole segment streams.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace jbig2test {
@@ -158,11 +161,14 @@ inline uint32_t genericContext(const Image& im, const GenericOptions& o, int32_t
   }
 }
 
-// Arithmetic-coded generic region data (T.88 6.2.5.7 in reverse).
-inline std::string encodeGeneric(const Image& im, const GenericOptions& o) {
+inline void put32(std::string* s, uint32_t v) {
+  for (int i = 3; i >= 0; --i) s->push_back(static_cast<char>(v >> (8 * i)));
+}
+
+// Generic region coding (T.88 6.2.5.7 in reverse) into a running encoder
+// with contexts cx (2^16 of them).
+inline void encodeGenericInto(MqEncoder& mq, std::vector<uint8_t>& cx, const Image& im, const GenericOptions& o) {
   static const uint32_t kLtp[4] = {0x9B25, 0x0795, 0x00E5, 0x0195};
-  std::vector<uint8_t> cx(1 << 16, 0);
-  MqEncoder mq;
   int ltp = 0;
   for (int32_t y = 0; y < im.height; ++y) {
     if (o.typicalPrediction) {
@@ -174,11 +180,191 @@ inline std::string encodeGeneric(const Image& im, const GenericOptions& o) {
     }
     for (int32_t x = 0; x < im.width; ++x) mq.encode(im.at(x, y), &cx[genericContext(im, o, x, y)]);
   }
+}
+
+// Arithmetic-coded generic region data.
+inline std::string encodeGeneric(const Image& im, const GenericOptions& o) {
+  std::vector<uint8_t> cx(1 << 16, 0);
+  MqEncoder mq;
+  encodeGenericInto(mq, cx, im, o);
   return mq.finish();
 }
 
-inline void put32(std::string* s, uint32_t v) {
-  for (int i = 3; i >= 0; --i) s->push_back(static_cast<char>(v >> (8 * i)));
+// One integer coding procedure (T.88 A.2 in reverse) with its contexts.
+class IntEncoder {
+public:
+  void encode(MqEncoder& mq, int64_t v) { write(mq, v < 0, v < 0 ? -v : v); }
+  void oob(MqEncoder& mq) { write(mq, true, 0); }
+
+private:
+  void write(MqEncoder& mq, bool negative, int64_t magnitude) {
+    prev_ = 1;
+    bit(mq, negative);
+    static const struct { int prefix, bits; int64_t offset; } kRanges[] = {
+        {0, 2, 0}, {1, 4, 4}, {2, 6, 20}, {3, 8, 84}, {4, 12, 340}, {5, 32, 4436}};
+    for (const auto& r : kRanges) {
+      const bool lastRange = r.prefix == 5;
+      if (!lastRange && magnitude >= r.offset + (int64_t{1} << r.bits)) continue;
+      for (int i = 0; i < r.prefix; ++i) bit(mq, 1);
+      if (!lastRange) bit(mq, 0);
+      for (int i = r.bits - 1; i >= 0; --i) bit(mq, static_cast<int>(((magnitude - r.offset) >> i) & 1));
+      return;
+    }
+  }
+  void bit(MqEncoder& mq, int d) {
+    mq.encode(d, &cx_[prev_]);
+    prev_ = prev_ < 256 ? (prev_ << 1 | static_cast<uint32_t>(d)) : (((prev_ << 1 | static_cast<uint32_t>(d)) & 511) | 256);
+  }
+  uint8_t cx_[512] = {};
+  uint32_t prev_ = 1;
+};
+
+// A symbol identifier (IAID, A.3 in reverse) of codeLength bits.
+inline void encodeSymbolId(MqEncoder& mq, std::vector<uint8_t>& cx, int codeLength, uint32_t id) {
+  uint32_t prev = 1;
+  for (int i = codeLength - 1; i >= 0; --i) {
+    const int d = static_cast<int>((id >> i) & 1);
+    mq.encode(d, &cx[prev]);
+    prev = prev << 1 | static_cast<uint32_t>(d);
+  }
+}
+
+inline int symbolCodeLength(size_t count) {
+  int n = 0;
+  while ((size_t{1} << n) < count) ++n;
+  return n;
+}
+
+// Symbol dictionary data (arithmetic, direct coding): symbols in height
+// classes of equal height (consecutive in the list), then export runs
+// over the input symbols and the new ones (starting with a not-exported
+// run). With contexts, the generic contexts start from and are left in
+// *contexts, and the bitmap-context used/retained flags are set.
+inline std::string symbolDictionary(const std::vector<Image>& symbols, const std::vector<int64_t>& exportRuns,
+                                    uint32_t exportedCount, const GenericOptions& o,
+                                    std::vector<uint8_t>* contexts = nullptr) {
+  std::string d;
+  d.push_back(static_cast<char>(o.templateId << 2 | (contexts ? 3 : 0)));  // SDTEMPLATE bits 10-11, context bits 8-9
+  d.push_back(0);
+  for (int i = 0; i < (o.templateId == 0 ? 4 : 1); ++i) {
+    d.push_back(static_cast<char>(o.at[i][0]));
+    d.push_back(static_cast<char>(o.at[i][1]));
+  }
+  put32(&d, exportedCount);
+  put32(&d, static_cast<uint32_t>(symbols.size()));
+  MqEncoder mq;
+  std::vector<uint8_t> fresh(1 << 16, 0);
+  std::vector<uint8_t>& cx = contexts ? *contexts : fresh;
+  IntEncoder iadh, iadw, iaex;
+  int32_t height = 0;
+  for (size_t i = 0; i < symbols.size();) {
+    iadh.encode(mq, symbols[i].height - height);
+    height = symbols[i].height;
+    int32_t width = 0;
+    for (; i < symbols.size() && symbols[i].height == height; ++i) {
+      iadw.encode(mq, symbols[i].width - width);
+      width = symbols[i].width;
+      GenericOptions g = o;
+      g.typicalPrediction = false;
+      encodeGenericInto(mq, cx, symbols[i], g);
+    }
+    iadw.oob(mq);
+  }
+  for (int64_t run : exportRuns) iaex.encode(mq, run);
+  return d + mq.finish();
+}
+
+// One symbol instance of a text region: the symbol and its top left
+// corner in the region.
+struct Instance {
+  uint32_t id;
+  int32_t x, y;
+};
+
+struct TextOptions {
+  int corner = 1;  // REFCORNER: 0 bottom left, 1 top left, 2 bottom right, 3 top right
+  bool transposed = false;
+  int logStrips = 0;
+  int dsOffset = 0;  // -16..15
+  int op = 0;        // SBCOMBOP
+  bool defaultBlack = false;
+};
+
+// Immediate text region data (arithmetic, no refinement). Instances of
+// one strip must be consecutive; sizes gives each symbol's (width, height).
+inline std::string textRegion(int32_t width, int32_t height, uint32_t x, uint32_t y, int regionOp,
+                              std::vector<Instance> instances,
+                              const std::vector<std::pair<int32_t, int32_t>>& sizes, const TextOptions& t) {
+  std::string d;
+  put32(&d, static_cast<uint32_t>(width));
+  put32(&d, static_cast<uint32_t>(height));
+  put32(&d, x);
+  put32(&d, y);
+  d.push_back(static_cast<char>(regionOp));
+  const uint32_t flags = static_cast<uint32_t>(t.logStrips) << 2 | static_cast<uint32_t>(t.corner) << 4 |
+                         (t.transposed ? 1u << 6 : 0u) | static_cast<uint32_t>(t.op) << 7 |
+                         (t.defaultBlack ? 1u << 9 : 0u) | (static_cast<uint32_t>(t.dsOffset) & 0x1F) << 10;
+  d.push_back(static_cast<char>(flags >> 8));
+  d.push_back(static_cast<char>(flags & 0xFF));
+  put32(&d, static_cast<uint32_t>(instances.size()));
+  MqEncoder mq;
+  IntEncoder iadt, iafs, iads, iait;
+  const int codeLength = symbolCodeLength(sizes.size());
+  std::vector<uint8_t> idCx(size_t{1} << codeLength, 0);
+  const int strips = 1 << t.logStrips;
+  const bool right = t.corner == 2 || t.corner == 3, bottom = t.corner == 0 || t.corner == 2;
+  auto coords = [&](const Instance& in) {
+    const auto [w, h] = sizes[in.id];
+    // T: the reference corner's coordinate across the strips; S: the near
+    // edge along them.
+    const int64_t tc = t.transposed ? (right ? in.x + w - 1 : in.x) : (bottom ? in.y + h - 1 : in.y);
+    const int64_t sc = t.transposed ? in.y : in.x;
+    const int64_t strip = (tc >= 0 ? tc / strips : (tc - strips + 1) / strips) * strips;
+    return std::tuple<int64_t, int64_t, int64_t>(strip, sc, tc);
+  };
+  std::stable_sort(instances.begin(), instances.end(), [&](const Instance& a, const Instance& b) {
+    const auto [sa, ca, ta] = coords(a);
+    const auto [sb, cb, tb] = coords(b);
+    return sa != sb ? sa < sb : ca < cb;
+  });
+  iadt.encode(mq, 0);  // STRIPT starts at 0
+  int64_t stripT = 0, firstS = 0, curS = 0;
+  for (size_t i = 0; i < instances.size(); ++i) {
+    const Instance& in = instances[i];
+    const auto [w, h] = sizes[in.id];
+    const auto [strip, sCoord, tCoord] = coords(in);
+    const bool firstInStrip = i == 0 || strip != stripT;
+    if (firstInStrip) {
+      if (i > 0) iads.oob(mq);
+      iadt.encode(mq, (strip - stripT) / strips);
+      stripT = strip;
+      iafs.encode(mq, sCoord - firstS);
+      firstS = sCoord;
+    } else {
+      iads.encode(mq, sCoord - curS - t.dsOffset);
+    }
+    if (strips > 1) iait.encode(mq, tCoord - stripT);
+    encodeSymbolId(mq, idCx, codeLength, in.id);
+    curS = sCoord + (t.transposed ? h : w) - 1;
+  }
+  if (!instances.empty()) iads.oob(mq);
+  return d + mq.finish();
+}
+
+// A segment with a short-form header referring to up to four segments.
+inline std::string segmentReferring(uint32_t number, uint32_t type, const std::vector<uint32_t>& refs,
+                                    const std::string& data) {
+  std::string s;
+  put32(&s, number);
+  s.push_back(static_cast<char>(type));
+  s.push_back(static_cast<char>(refs.size() << 5));
+  for (uint32_t r : refs) {
+    if (number <= 256) s.push_back(static_cast<char>(r));
+    else put32(&s, r);  // (numbers above 65536 only)
+  }
+  s.push_back(1);
+  put32(&s, static_cast<uint32_t>(data.size()));
+  return s + data;
 }
 
 // A segment with a short-form header: no referred-to segments, a 1-byte
