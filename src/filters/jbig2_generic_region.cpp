@@ -17,25 +17,21 @@ template <>
 struct Template<0> {
   static constexpr uint32_t kLtpContext = 0x9B25;
   static constexpr uint32_t kRow0Mask = 0xF;
-  static constexpr int kAtCount = 4;
 };
 template <>
 struct Template<1> {
   static constexpr uint32_t kLtpContext = 0x0795;
   static constexpr uint32_t kRow0Mask = 0x7;
-  static constexpr int kAtCount = 1;
 };
 template <>
 struct Template<2> {
   static constexpr uint32_t kLtpContext = 0x00E5;
   static constexpr uint32_t kRow0Mask = 0x3;
-  static constexpr int kAtCount = 1;
 };
 template <>
 struct Template<3> {
   static constexpr uint32_t kLtpContext = 0x0195;
   static constexpr uint32_t kRow0Mask = 0xF;
-  static constexpr int kAtCount = 1;
 };
 
 template <int T>
