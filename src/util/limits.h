@@ -178,6 +178,12 @@ inline constexpr int32_t kMaxVisibilityExpressionDepth = 32;
 // Real expressions have a handful.
 inline constexpr int32_t kMaxVisibilityExpressionTerms = 4096;
 
+// Entries of one page's "Annots" array that are read: each annotation may
+// run a form, and a small object stream can list millions of references to
+// one heavy appearance. Real pages have at most a few thousand; later
+// entries are ignored.
+inline constexpr int32_t kMaxPageAnnotations = 50000;
+
 // ---- configuration (config) ----
 // Nesting of "include" lines in configuration files; a file that includes
 // itself, directly or through others, would otherwise recurse without end.

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "config/global_settings.h"
+#include "pdf/content/annotation_list.h"
 #include "pdf/content/content_interpreter.h"
 #include "pdf/content/output_device.h"
 #include "pdf/document/pdf_catalog.h"
@@ -49,13 +50,19 @@ void PdfPage::render(OutputDevice* device, double hResolution, double vResolutio
     interpreter.restoreGraphicsState();
   }
 
-  // ---- Seam: annotations. ----
-  // To be connected with the annotation list (form-field and annotation
-  // appearances): build the list from annots_ resolved through table_, with
-  // catalog; when catalog->acroForm() is a Dictionary whose
-  // "NeedAppearances" (resolved) is the Boolean true, have it generate the
-  // missing appearances. If it holds at least one annotation: print
-  // "***** Annotations\n" when printCommands is on, let each annotation draw
-  // itself through `interpreter` with `printing`, then call
-  // device->flushPending().
+  // Annotations, drawn over the page content by the same interpreter.
+  PdfObject annots = annots_.resolve(table_);
+  AnnotationList annotations(table_, catalog ? catalog->acroForm() : PdfObject::null(), annots);
+  // ---- Seam: widget appearances. ----
+  // When catalog->acroForm() is a Dictionary whose "NeedAppearances"
+  // (resolved) is the Boolean true, the list is to regenerate the widget
+  // appearances of this page here (not built yet: existing appearances are
+  // drawn as they are).
+  if (annotations.count() > 0) {
+    if (settings && settings->printCommands()) std::printf("***** Annotations\n");
+    for (int32_t i = 0; i < annotations.count(); ++i) {
+      annotations.at(i)->draw(&interpreter, printing);
+    }
+    device->flushPending();
+  }
 }
