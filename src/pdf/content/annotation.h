@@ -52,6 +52,16 @@ public:
   // content ("OC") hide it. Without an appearance nothing is drawn.
   void draw(ContentInterpreter* interpreter, bool printing) const;
 
+  // Replaces the appearance of a "Widget" annotation by a new stream built
+  // from the field (value, type, flags, "DA", inherited through "Parent"),
+  // the widget dictionary ("MK", "AS") and the AcroForm ("DR", "DA").
+  // Annotations of other subtypes are left alone.
+  void buildWidgetAppearance(const PdfDict& field, const PdfDict& widget, const PdfDict& form);
+
+  // The value of key in dict or, when absent there, in its "Parent" chain
+  // (at most limits::kMaxFieldTreeDepth levels up); Null when nowhere.
+  static PdfObject inheritedFieldValue(const PdfDict& dict, const char* key);
+
 private:
   void readBorder(const PdfDict& dict);
   void readAppearance(const PdfDict& dict);

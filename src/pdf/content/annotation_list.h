@@ -14,6 +14,7 @@
 #include "pdf/content/annotation.h"
 
 class ObjectResolver;
+class PdfDict;
 class PdfObject;
 
 class AnnotationList {
@@ -23,10 +24,19 @@ public:
   // widget appearances.
   AnnotationList(ObjectResolver* doc, const PdfObject& acroForm, const PdfObject& annots);
 
+  // Walks the AcroForm's "Fields" tree and gives every widget annotation of
+  // this list a newly built appearance (Annotation::buildWidgetAppearance).
+  // At most limits::kMaxFieldTreeDepth levels and limits::kMaxFormFieldNodes
+  // nodes are visited, so cyclic or huge trees end.
+  void regenerateWidgetAppearances(const PdfDict& acroForm);
+
   int32_t count() const { return static_cast<int32_t>(annots_.size()); }
   Annotation* at(int32_t i) { return annots_[static_cast<size_t>(i)].get(); }
   const Annotation* at(int32_t i) const { return annots_[static_cast<size_t>(i)].get(); }
 
 private:
+  struct FieldWalk;
+  void visitField(FieldWalk* walk, const PdfDict& node, const PdfObject& ref, const PdfDict* parent, int32_t depth);
+
   std::vector<std::unique_ptr<Annotation>> annots_;
 };

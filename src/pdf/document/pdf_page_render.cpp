@@ -7,6 +7,7 @@
 #include "pdf/content/output_device.h"
 #include "pdf/document/pdf_catalog.h"
 #include "pdf/document/pdf_page.h"
+#include "pdf/object/pdf_dict.h"
 #include "pdf/xref/xref_table.h"
 
 void PdfPage::render(OutputDevice* device, double hResolution, double vResolution, int32_t rotate,
@@ -53,11 +54,11 @@ void PdfPage::render(OutputDevice* device, double hResolution, double vResolutio
   // Annotations, drawn over the page content by the same interpreter.
   PdfObject annots = annots_.resolve(table_);
   AnnotationList annotations(table_, catalog ? catalog->acroForm() : PdfObject::null(), annots);
-  // ---- Seam: widget appearances. ----
-  // When catalog->acroForm() is a Dictionary whose "NeedAppearances"
-  // (resolved) is the Boolean true, the list is to regenerate the widget
-  // appearances of this page here (not built yet: existing appearances are
-  // drawn as they are).
+  if (catalog && catalog->acroForm().isDict()) {
+    const PdfDict& form = *catalog->acroForm().getDict();
+    bool need = false;
+    if (form.findBool("NeedAppearances", &need) && need) annotations.regenerateWidgetAppearances(form);
+  }
   if (annotations.count() > 0) {
     if (settings && settings->printCommands()) std::printf("***** Annotations\n");
     for (int32_t i = 0; i < annotations.count(); ++i) {
