@@ -1,9 +1,11 @@
 // Annotations from arbitrary bytes: the input is read as a sequence of PDF
 // objects (streams with a direct "Length" included), numbered 1, 2, ...;
-// object 1 is the page's "Annots" entry and object 2 the "OCProperties"
-// dictionary. The list is built and every annotation drawn on screen and
-// for printing, so rectangles, flags, borders, "AP"/"AS" choices, optional
-// content and appearance streams of any shape are reached.
+// object 1 is the page's "Annots" entry, object 2 the "OCProperties"
+// dictionary and object 3 the "AcroForm" dictionary. The list is built, the
+// widget appearances are rebuilt from the form's field tree, and every
+// annotation is drawn on screen and for printing, so rectangles, flags,
+// borders, "AP"/"AS" choices, optional content, field trees, default
+// appearance strings and appearance streams of any shape are reached.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "pdf/content/optional_content.h"
 #include "pdf/content/output_device.h"
 #include "pdf/object/object_resolver.h"
+#include "pdf/object/pdf_dict.h"
 #include "pdf/parser/pdf_lexer.h"
 #include "pdf/parser/pdf_parser.h"
 
@@ -53,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   auto config = OptionalContent::parse(&objs, objs.fetch(2, 0));
-  AnnotationList list(&objs, PdfObject::null(), objs.fetch(1, 0));
+  PdfObject form = objs.fetch(3, 0);
+  AnnotationList list(&objs, form, objs.fetch(1, 0));
+  if (form.isDict()) list.regenerateWidgetAppearances(*form.getDict());
   NullDevice device;
   const BoxRect page{0, 0, 100, 100};
   for (bool printing : {false, true}) {

@@ -2,12 +2,14 @@
 // widget, written from its field's value, default appearance ("DA") and
 // widget settings ("MK"), for documents whose AcroForm sets
 // "NeedAppearances". Text fields (single line, multi-line, comb), combo
-// boxes and check boxes get their text; radio buttons and push buttons
-// their caption; every widget its background and rectangular border.
+// and list boxes get their text; check boxes, radio buttons and push
+// buttons their mark or caption; every widget its background and border
+// (round for radio buttons without a caption).
 //
 // All numbers are written with two decimals. The text is laid out with the
 // widths of the "DR" fonts (simple fonts; 0.5 of the size for composite or
 // unknown fonts).
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -304,6 +306,71 @@ void drawText(ByteString* buf, std::string text, const ByteString* da, const Fon
   if (req.textField) buf->append("EMC\n");
 }
 
+
+// A full circle of radius r around (cx, cy), filled or stroked.
+void appendCircle(ByteString* buf, double cx, double cy, double r, bool fill) {
+  const double k = 0.55228475 * r;
+  buf->appendFormat("{0:.2f} {1:.2f} m\n", cx + r, cy);
+  buf->appendFormat("{0:.2f} {1:.2f} {2:.2f} {3:.2f} {4:.2f} {5:.2f} c\n", cx + r, cy + k, cx + k, cy + r, cx, cy + r);
+  buf->appendFormat("{0:.2f} {1:.2f} {2:.2f} {3:.2f} {4:.2f} {5:.2f} c\n", cx - k, cy + r, cx - r, cy + k, cx - r, cy);
+  buf->appendFormat("{0:.2f} {1:.2f} {2:.2f} {3:.2f} {4:.2f} {5:.2f} c\n", cx - r, cy - k, cx - k, cy - r, cx, cy - r);
+  buf->appendFormat("{0:.2f} {1:.2f} {2:.2f} {3:.2f} {4:.2f} {5:.2f} c\n", cx + k, cy - r, cx + r, cy - k, cx + r, cy);
+  buf->append(fill ? "f\n" : "s\n");
+}
+
+// The upper-left half of a circle (sign +1) or its point reflection, the
+// lower-right half (sign -1), stroked.
+void appendHalfCircle(ByteString* buf, double cx, double cy, double r, double sign) {
+  const double r2 = r / std::sqrt(2.0);
+  const double a = 0.44771525 * r2 * sign;
+  const double b = 1.55228475 * r2 * sign;
+  const double q = r2 * sign;
+  buf->appendFormat("{0:.2f} {1:.2f} m\n", cx + q, cy + q);
+  buf->appendFormat("{0:.2f} {1:.2f} {2:.2f} {3:.2f} {4:.2f} {5:.2f} c\n", cx + a, cy + b, cx - a, cy + b, cx - q, cy + q);
+  buf->appendFormat("{0:.2f} {1:.2f} {2:.2f} {3:.2f} {4:.2f} {5:.2f} c\n", cx - b, cy + a, cx - b, cy - a, cx - q, cy - q);
+  buf->append("S\n");
+}
+
+// The display text of a list-box option: a string, or the second entry of
+// a two-entry array; empty otherwise.
+std::string optionText(const PdfObject& opt) {
+  if (opt.isString()) return std::string(opt.getString().view());
+  if (opt.isArray() && opt.getArray()->size() == 2) {
+    PdfObject display = opt.getArray()->at(1);
+    if (display.isString()) return std::string(display.getString().view());
+  }
+  return std::string();
+}
+
+void drawListBox(ByteString* buf, const std::vector<std::string>& options, const std::vector<bool>& selected,
+                 int32_t topIndex, const ByteString* da, const FontDictionary* fonts, int quadding, double dx,
+                 double dy, double bw) {
+  TextSettings s = readSettings(da, fonts, false);
+  double size = s.size;
+  if (size == 0) {
+    double widest = 0;
+    for (const std::string& o : options) widest = std::max(widest, textWidth(s.font, o));
+    const double byHeight = dy - 2 * bw;
+    size = std::floor(widest > 0 ? std::min((dx - 4 - 2 * bw) / widest, byHeight) : byHeight);
+    setSizeToken(&s, size);
+  }
+  double y = dy - 1.1 * size;
+  for (size_t i = topIndex < 0 ? 0 : static_cast<size_t>(topIndex); i < options.size(); ++i) {
+    buf->append("q\n");
+    if (selected[i]) {
+      buf->append("0 g f\n");
+      buf->appendFormat("{0:.2f} {1:.2f} {2:.2f} {3:.2f} re f\n", bw, y - 0.2 * size, dx - 2 * bw, 1.1 * size);
+    }
+    buf->append("BT\n");
+    const double x = quadX(quadding, dx, bw, textWidth(s.font, options[i]) * size);
+    appendTokensAndMatrix(buf, &s, x, y);
+    if (selected[i]) buf->append("1 g\n");
+    appendString(buf, options[i]);
+    buf->append("ET\n");
+    buf->append("Q\n");
+    y -= 1.1 * size;
+  }
+}
 }  // namespace
 
 PdfObject Annotation::inheritedFieldValue(const PdfDict& dict, const char* key) {
@@ -343,6 +410,8 @@ void Annotation::buildWidgetAppearance(const PdfDict& field, const PdfDict& widg
 
   // Border (rectangular).
   const PdfObject* borderColor = isNonEmptyArray(bc) ? &bc : isNonEmptyArray(bg) ? &bg : nullptr;
+  PdfObject caObj = mkDict ? mkDict->find("CA") : PdfObject::makeNull();
+  const bool round = ft.isName("Btn") && (ff & kFieldRadio) && !caObj.isString();
   if (mkDict && bw > 0 && borderColor) {
     const PdfArray& color = *borderColor->getArray();
     AnnotationBorderKind kind = border_.kind;
@@ -352,41 +421,59 @@ void Annotation::buildWidgetAppearance(const PdfDict& field, const PdfDict& widg
       buf.append("] 0 d\n");
       kind = AnnotationBorderKind::Solid;
     }
-    switch (kind) {
-      case AnnotationBorderKind::Solid:
-      case AnnotationBorderKind::Dashed:
+    if (round) {
+      const double r = std::min(dx, dy) / 2;
+      if (kind == AnnotationBorderKind::Solid || kind == AnnotationBorderKind::Underlined) {
         buf.appendFormat("{0:.2f} w\n", bw);
         appendColor(&buf, color, false, 0);
-        buf.appendFormat("{0:.2f} {0:.2f} {1:.2f} {2:.2f} re s\n", bw / 2, dx - bw, dy - bw);
-        break;
-      case AnnotationBorderKind::Underlined:
-        buf.appendFormat("{0:.2f} w\n", bw);
-        appendColor(&buf, color, false, 0);
-        buf.appendFormat("0 0 m {0:.2f} 0 l s\n", dx);
-        break;
-      case AnnotationBorderKind::Beveled:
-      case AnnotationBorderKind::Inset: {
+        appendCircle(&buf, dx / 2, dy / 2, r - bw / 2, false);
+      } else {
         const int first = kind == AnnotationBorderKind::Beveled ? 1 : -1;
-        appendColor(&buf, color, true, first);
-        buf.append("0 0 m\n");
-        buf.appendFormat("0 {0:.2f} l\n", dy);
-        buf.appendFormat("{0:.2f} {1:.2f} l\n", dx, dy);
-        buf.appendFormat("{0:.2f} {1:.2f} l\n", dx - bw, dy - bw);
-        buf.appendFormat("{0:.2f} {1:.2f} l\n", bw, dy - bw);
-        buf.appendFormat("{0:.2f} {0:.2f} l\n", bw);
-        buf.append("f\n");
-        appendColor(&buf, color, true, -first);
-        buf.append("0 0 m\n");
-        buf.appendFormat("{0:.2f} 0 l\n", dx);
-        buf.appendFormat("{0:.2f} {1:.2f} l\n", dx, dy);
-        buf.appendFormat("{0:.2f} {1:.2f} l\n", dx - bw, dy - bw);
-        buf.appendFormat("{0:.2f} {1:.2f} l\n", dx - bw, bw);
-        buf.appendFormat("{0:.2f} {0:.2f} l\n", bw);
-        buf.append("f\n");
-        break;
+        buf.appendFormat("{0:.2f} w\n", bw / 2);
+        appendColor(&buf, color, false, 0);
+        appendCircle(&buf, dx / 2, dy / 2, r - bw / 4, false);
+        appendColor(&buf, color, false, first);
+        appendHalfCircle(&buf, dx / 2, dy / 2, r - 0.75 * bw, 1);
+        appendColor(&buf, color, false, -first);
+        appendHalfCircle(&buf, dx / 2, dy / 2, r - 0.75 * bw, -1);
       }
+    } else {
+      switch (kind) {
+        case AnnotationBorderKind::Solid:
+        case AnnotationBorderKind::Dashed:
+          buf.appendFormat("{0:.2f} w\n", bw);
+          appendColor(&buf, color, false, 0);
+          buf.appendFormat("{0:.2f} {0:.2f} {1:.2f} {2:.2f} re s\n", bw / 2, dx - bw, dy - bw);
+          break;
+        case AnnotationBorderKind::Underlined:
+          buf.appendFormat("{0:.2f} w\n", bw);
+          appendColor(&buf, color, false, 0);
+          buf.appendFormat("0 0 m {0:.2f} 0 l s\n", dx);
+          break;
+        case AnnotationBorderKind::Beveled:
+        case AnnotationBorderKind::Inset: {
+          const int first = kind == AnnotationBorderKind::Beveled ? 1 : -1;
+          appendColor(&buf, color, true, first);
+          buf.append("0 0 m\n");
+          buf.appendFormat("0 {0:.2f} l\n", dy);
+          buf.appendFormat("{0:.2f} {1:.2f} l\n", dx, dy);
+          buf.appendFormat("{0:.2f} {1:.2f} l\n", dx - bw, dy - bw);
+          buf.appendFormat("{0:.2f} {1:.2f} l\n", bw, dy - bw);
+          buf.appendFormat("{0:.2f} {0:.2f} l\n", bw);
+          buf.append("f\n");
+          appendColor(&buf, color, true, -first);
+          buf.append("0 0 m\n");
+          buf.appendFormat("{0:.2f} 0 l\n", dx);
+          buf.appendFormat("{0:.2f} {1:.2f} l\n", dx, dy);
+          buf.appendFormat("{0:.2f} {1:.2f} l\n", dx - bw, dy - bw);
+          buf.appendFormat("{0:.2f} {1:.2f} l\n", dx - bw, bw);
+          buf.appendFormat("{0:.2f} {0:.2f} l\n", bw);
+          buf.append("f\n");
+          break;
+        }
+      }
+      buf.appendFormat("{0:.2f} {0:.2f} {1:.2f} {2:.2f} re W n\n", bw, dx - 2 * bw, dy - 2 * bw);
     }
-    buf.appendFormat("{0:.2f} {0:.2f} {1:.2f} {2:.2f} re W n\n", bw, dx - 2 * bw, dy - 2 * bw);
   }
 
   // Fonts and default appearance.
@@ -410,9 +497,8 @@ void Annotation::buildWidgetAppearance(const PdfDict& field, const PdfDict& widg
   PdfObject q = inheritedFieldValue(field, "Q");
   const int quadding = q.isInt() ? q.getInt() : 0;
   if (ft.isName("Btn")) {
-    PdfObject ca = mkDict ? mkDict->find("CA") : PdfObject::makeNull();
-    const bool hasCaption = ca.isString();
-    const std::string caption = hasCaption ? std::string(ca.getString().view()) : std::string();
+    const bool hasCaption = caObj.isString();
+    const std::string caption = hasCaption ? std::string(caObj.getString().view()) : std::string();
     TextRequest centred;
     centred.quadding = 1;
     if (ff & kFieldRadio) {
@@ -421,9 +507,10 @@ void Annotation::buildWidgetAppearance(const PdfDict& field, const PdfDict& widg
         if (hasCaption) {
           centred.forceZapf = true;
           drawText(&buf, caption, da, fonts.get(), centred, dx, dy, bw);
+        } else if (isNonEmptyArray(bc)) {
+          appendColor(&buf, *bc.getArray(), true, 0);
+          appendCircle(&buf, dx / 2, dy / 2, 0.2 * std::min(dx, dy), true);
         }
-        // (The filled circle of a radio button without a caption is not
-        // drawn yet.)
       }
     } else if (ff & kFieldPushButton) {
       if (hasCaption) drawText(&buf, caption, da, fonts.get(), centred, dx, dy, bw);
@@ -448,7 +535,28 @@ void Annotation::buildWidgetAppearance(const PdfDict& field, const PdfDict& widg
       req.textField = true;
       drawText(&buf, std::string(value.getString().view()), da, fonts.get(), req, dx, dy, bw);
     }
-    // (List boxes are not drawn yet.)
+    if (!(ff & kFieldCombo)) {
+      // A list box: the field's own options (not inherited).
+      PdfObject opt = field.find("Opt");
+      std::vector<std::string> options;
+      std::vector<bool> selected;
+      if (opt.isArray()) {
+        for (int32_t i = 0; i < opt.getArray()->size(); ++i) {
+          options.push_back(optionText(opt.getArray()->at(i)));
+          bool sel = value.isString() && value.getString().view() == options.back();
+          if (value.isArray()) {
+            for (int32_t j = 0; j < value.getArray()->size() && !sel; ++j) {
+              PdfObject v = value.getArray()->at(j);
+              sel = v.isString() && v.getString().view() == options.back();
+            }
+          }
+          selected.push_back(sel);
+        }
+      }
+      int32_t top = 0;
+      field.findInt("TI", &top);
+      drawListBox(&buf, options, selected, top, da, fonts.get(), quadding, dx, dy, bw);
+    }
   }
 
   PdfObject dict = PdfObject::makeDict(doc_);

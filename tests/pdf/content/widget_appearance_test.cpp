@@ -55,6 +55,17 @@ TEST(WidgetAppearanceTest, ContentStreams) {
        "20.00 0 l\n20.00 10.00 l\n19.00 9.00 l\n19.00 1.00 l\n1.00 1.00 l\nf\n1.00 1.00 18.00 8.00 re W n\n"},
       {"dashed border", "/Rect [0 0 20 10] /BS << /S /D /D [3 2] >> /MK << /BC [0] >>",
        "[ 3.00 2.00] 0 d\n1.00 w\n0.00 G\n0.50 0.50 19.00 9.00 re s\n1.00 1.00 18.00 8.00 re W n\n"},
+      {"radio button on: round border and dot", "/FT /Btn /Ff 32768 /V /On /AS /On /Rect [0 0 20 20] /MK << /BC [0] >>",
+       "1.00 w\n0.00 G\n19.50 10.00 m\n19.50 15.25 15.25 19.50 10.00 19.50 c\n4.75 19.50 0.50 15.25 0.50 10.00 c\n"
+       "0.50 4.75 4.75 0.50 10.00 0.50 c\n15.25 0.50 19.50 4.75 19.50 10.00 c\ns\n"
+       "0.00 g\n14.00 10.00 m\n14.00 12.21 12.21 14.00 10.00 14.00 c\n7.79 14.00 6.00 12.21 6.00 10.00 c\n"
+       "6.00 7.79 7.79 6.00 10.00 6.00 c\n12.21 6.00 14.00 7.79 14.00 10.00 c\nf\n"},
+      {"list box", "/FT /Ch /Opt [(a) [(x) (bb)] 5] /V (bb) /Rect [0 0 40 30] /DA (/Helv 10 Tf 0 g)",
+       "q\nBT\n/Helv 10 Tf 0 g 1 0 0 1 3.00 19.00 Tm\n(a) Tj\nET\nQ\n"
+       "q\n0 g f\n1.00 6.00 38.00 11.00 re f\nBT\n/Helv 10 Tf 0 g 1 0 0 1 3.00 8.00 Tm\n1 g\n(bb) Tj\nET\nQ\n"
+       "q\nBT\n/Helv 10 Tf 0 g 1 0 0 1 3.00 -3.00 Tm\n() Tj\nET\nQ\n"},
+      {"list box from the top index, V array", "/FT /Ch /Opt [(a) (b)] /TI 1 /V [(a) (b)] /Rect [0 0 40 30] /DA (/H 10 Tf)",
+       "q\n0 g f\n1.00 17.00 38.00 11.00 re f\nBT\n/H 10 Tf 1 0 0 1 3.00 19.00 Tm\n1 g\n(b) Tj\nET\nQ\n"},
       {"Border [0 0 2 5]: no border", "/Rect [0 0 20 10] /Border [0 0 2 5] /MK << /BC [0] >>", ""},
   };
   for (const Case& c : cases) {
