@@ -38,9 +38,10 @@ public:
 // "Annots" entry. Appearance 10 strokes its box's diagonal, 11 its other
 // diagonal (both boxes 0 0 10 10); group 20 is off, group 21 on.
 std::vector<std::string> render(const std::string& annots, const std::string& extraObject = "",
-                                bool printing = false) {
+                                bool printing = false, const std::string& catalogExtra = "") {
   TestPdfWriter w;
-  w.object(1, "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [20 0 R 21 0 R] /D << /OFF [20 0 R] >> >> >>")
+  w.object(1, "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [20 0 R 21 0 R] /D << /OFF [20 0 R] >> >> " +
+                  catalogExtra + " >>")
       .object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
       .object(3, "<< /Type /Page /MediaBox [0 0 100 100] /Contents 4 0 R /Annots " + annots + " >>")
       .stream(4, "0 0 m 1 1 l S")
@@ -130,5 +131,25 @@ TEST(AnnotationRenderTest, HostileAnnotsEndCleanly) {
     } else {
       EXPECT_TRUE(strokes.empty());
     }
+  }
+}
+
+// A widget without an appearance gets one (here its border) only when the
+// form asks for it.
+TEST(AnnotationRenderTest, NeedAppearancesRebuildsWidgets) {
+  const std::string widget = "<< /Subtype /Widget /FT /Tx /V (x) /Rect [20 30 40 50] /MK << /BC [0] >> >>";
+  struct Case {
+    const char* form;
+    size_t strokes;
+  };
+  const Case cases[] = {
+      {"/AcroForm << /Fields [30 0 R] /NeedAppearances true >>", 1},
+      {"/AcroForm << /Fields [30 0 R] /NeedAppearances false >>", 0},
+      {"/AcroForm << /Fields [30 0 R] >>", 0},
+      {"/AcroForm << /Fields [30 0 R] /NeedAppearances /true >>", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    EXPECT_EQ(render("[30 0 R]", widget, false, c.form).size(), c.strokes);
   }
 }
