@@ -194,6 +194,21 @@ inline constexpr int32_t kMaxVisibilityExpressionDepth = 32;
 // Real expressions have a handful.
 inline constexpr int32_t kMaxVisibilityExpressionTerms = 4096;
 
+// Entries of one page's "Annots" array that are read: each annotation may
+// run a form, and a small object stream can list millions of references to
+// one heavy appearance. Real pages have at most a few thousand; later
+// entries are ignored.
+inline constexpr int32_t kMaxPageAnnotations = 50000;
+
+// Levels of a form's field tree walked (through "Kids", and up through
+// "Parent" for inherited values); a field listing itself as its kid or
+// parent would otherwise recurse without end.
+inline constexpr int32_t kMaxFieldTreeDepth = 64;
+// Field-tree nodes visited in all when widget appearances are rebuilt: a
+// kid listed many times at each level would multiply the work. Real forms
+// have at most a few thousand fields.
+inline constexpr int64_t kMaxFormFieldNodes = 100000;
+
 // ---- configuration (config) ----
 // Nesting of "include" lines in configuration files; a file that includes
 // itself, directly or through others, would otherwise recurse without end.

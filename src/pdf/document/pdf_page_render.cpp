@@ -2,10 +2,12 @@
 #include <cstdio>
 
 #include "config/global_settings.h"
+#include "pdf/content/annotation_list.h"
 #include "pdf/content/content_interpreter.h"
 #include "pdf/content/output_device.h"
 #include "pdf/document/pdf_catalog.h"
 #include "pdf/document/pdf_page.h"
+#include "pdf/object/pdf_dict.h"
 #include "pdf/xref/xref_table.h"
 
 void PdfPage::render(OutputDevice* device, double hResolution, double vResolution, int32_t rotate,
@@ -49,13 +51,19 @@ void PdfPage::render(OutputDevice* device, double hResolution, double vResolutio
     interpreter.restoreGraphicsState();
   }
 
-  // ---- Seam: annotations. ----
-  // To be connected with the annotation list (form-field and annotation
-  // appearances): build the list from annots_ resolved through table_, with
-  // catalog; when catalog->acroForm() is a Dictionary whose
-  // "NeedAppearances" (resolved) is the Boolean true, have it generate the
-  // missing appearances. If it holds at least one annotation: print
-  // "***** Annotations\n" when printCommands is on, let each annotation draw
-  // itself through `interpreter` with `printing`, then call
-  // device->flushPending().
+  // Annotations, drawn over the page content by the same interpreter.
+  PdfObject annots = annots_.resolve(table_);
+  AnnotationList annotations(table_, catalog ? catalog->acroForm() : PdfObject::null(), annots);
+  if (catalog && catalog->acroForm().isDict()) {
+    const PdfDict& form = *catalog->acroForm().getDict();
+    bool need = false;
+    if (form.findBool("NeedAppearances", &need) && need) annotations.regenerateWidgetAppearances(form);
+  }
+  if (annotations.count() > 0) {
+    if (settings && settings->printCommands()) std::printf("***** Annotations\n");
+    for (int32_t i = 0; i < annotations.count(); ++i) {
+      annotations.at(i)->draw(&interpreter, printing);
+    }
+    device->flushPending();
+  }
 }
