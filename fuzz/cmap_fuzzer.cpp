@@ -4,6 +4,8 @@
 // chains and self-references are exercised) and as a ToUnicode map, then
 // looked up.
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -17,9 +19,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int nBits = kBits[data[0] % 3];
   const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
 
+  // As the settings' cache does: a used CMap is read once, and one that is
+  // still being read (a cycle) gives nothing.
+  std::map<std::string, SharedRef<CMapTable>> done;
+  std::set<std::string> reading;
   CMapTable::UsedCMapSource used = [&](const ByteString& c, const ByteString& n, int depth) {
+    const std::string name(n.chars(), static_cast<size_t>(n.length()));
+    if (auto it = done.find(name); it != done.end()) return it->second;
+    if (!reading.insert(name).second) return SharedRef<CMapTable>();
     PsTokenizer tokens(PsTokenizer::fromText(text));
-    return CMapTable::parseTokens(c, n, tokens, used, depth);
+    SharedRef<CMapTable> cmap = CMapTable::parseTokens(c, n, tokens, used, depth);
+    reading.erase(name);
+    done[name] = cmap;
+    return cmap;
   };
   PsTokenizer tokens(PsTokenizer::fromText(text));
   SharedRef<CMapTable> cmap = CMapTable::parseTokens(ByteString("Fuzz"), ByteString("Fuzz-H"), tokens, used);

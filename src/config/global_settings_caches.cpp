@@ -60,13 +60,22 @@ void GlobalSettings::registerBundledEncodingFiles() {
 
 SharedRef<CMapTable> GlobalSettings::cMapFor(const ByteString& collection, const ByteString& cMapName) {
   // Used CMaps ("usecmap") come through the same cache, one level deeper.
+  // A CMap that is still being read when it is used again (a "usecmap"
+  // cycle) gives nothing, so cycles cost one read per CMap instead of one
+  // per path through them.
+  std::vector<ByteString> reading;
   std::function<SharedRef<CMapTable>(const ByteString&, const ByteString&, int)> fetch;
-  fetch = [this, &fetch](const ByteString& c, const ByteString& n, int depth) -> SharedRef<CMapTable> {
+  fetch = [this, &fetch, &reading](const ByteString& c, const ByteString& n, int depth) -> SharedRef<CMapTable> {
     if (SharedRef<CMapTable> hit = cMapCache_.find([&](const CMapTable& m) { return m.matches(c, n); })) {
       return hit;
     }
+    for (const ByteString& name : reading) {
+      if (name == n) return nullptr;
+    }
+    reading.push_back(n);
     SharedRef<CMapTable> cmap = CMapTable::parse(
         c, n, [this](const ByteString& cc, const ByteString& nn) { return openCMapFile(cc, nn); }, fetch, depth);
+    reading.pop_back();
     if (cmap) cMapCache_.insert(cmap);
     return cmap;
   };
