@@ -20,41 +20,11 @@
 #include "pdf/object/pdf_dict.h"
 #include "pdf/parser/pdf_lexer.h"
 #include "pdf/parser/pdf_parser.h"
-
-namespace {
-
-// Objects read from the input; more are ignored.
-constexpr int32_t kMaxObjects = 64;
-
-class Objects : public ObjectResolver {
-public:
-  PdfObject fetch(int32_t num, int32_t) override {
-    auto it = objects.find(num);
-    return it == objects.end() ? PdfObject::makeNull() : it->second;
-  }
-  std::map<int32_t, PdfObject> objects;
-};
-
-class NullDevice : public OutputDevice {
-public:
-  bool flipsYAxis() override { return true; }
-  bool drawsGlyphsOneByOne() override { return true; }
-  bool wantsType3GlyphProcs() override { return true; }
-};
-
-}  // namespace
+#include "numbered_objects.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Objects objs;
-  {
-    auto source = std::make_unique<MemorySource>(data, 0, static_cast<int64_t>(size));
-    PdfParser parser(&objs, std::make_unique<PdfLexer>(std::move(source)), true);
-    for (int32_t n = 1; n <= kMaxObjects; ++n) {
-      PdfObject obj = parser.readObject();
-      if (obj.isEOF()) break;
-      objs.objects[n] = std::move(obj);
-    }
-  }
+  NumberedObjects objs;
+  objs.read(data, size);
   auto config = OptionalContent::parse(&objs, objs.fetch(2, 0));
   PdfObject form = objs.fetch(3, 0);
   AnnotationList list(&objs, form, objs.fetch(1, 0));

@@ -19,27 +19,9 @@
 #include "pdf/object/pdf_dict.h"
 #include "pdf/parser/pdf_lexer.h"
 #include "pdf/parser/pdf_parser.h"
+#include "numbered_objects.h"
 
 namespace {
-
-// Objects read from the input; more are ignored.
-constexpr int32_t kMaxObjects = 64;
-
-class Objects : public ObjectResolver {
-public:
-  PdfObject fetch(int32_t num, int32_t) override {
-    auto it = objects.find(num);
-    return it == objects.end() ? PdfObject::makeNull() : it->second;
-  }
-  std::map<int32_t, PdfObject> objects;
-};
-
-class NullDevice : public OutputDevice {
-public:
-  bool flipsYAxis() override { return true; }
-  bool drawsGlyphsOneByOne() override { return true; }
-  bool wantsType3GlyphProcs() override { return true; }
-};
 
 std::unique_ptr<PdfStream> memory(const uint8_t* data, size_t size) {
   return std::make_unique<MemorySource>(data, 0, static_cast<int64_t>(size));
@@ -51,15 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(data, 0, size));
   const size_t objectBytes = nul ? static_cast<size_t>(nul - data) : size;
 
-  Objects objs;
-  {
-    PdfParser parser(&objs, std::make_unique<PdfLexer>(memory(data, objectBytes)), true);
-    for (int32_t n = 1; n <= kMaxObjects; ++n) {
-      PdfObject obj = parser.readObject();
-      if (obj.isEOF()) break;
-      objs.objects[n] = std::move(obj);
-    }
-  }
+  NumberedObjects objs;
+  objs.read(data, objectBytes);
   auto config = OptionalContent::parse(&objs, objs.fetch(1, 0));
   if (!config) return 0;
   PdfObject properties = PdfObject::makeDict(&objs);
