@@ -24,19 +24,19 @@ struct Sample {
 
 const std::vector<Sample>& samples() {
   static const std::vector<Sample> kSamples = [] {
-    struct Spec {
+    struct Kind {
       const char* name;
       J_COLOR_SPACE input, stored;
       int h, v;
       bool progressive;
-    } specs[] = {
+    } kinds[] = {
         {"ycc420", JCS_RGB, JCS_YCbCr, 2, 2, false},
         {"ycc444", JCS_RGB, JCS_YCbCr, 1, 1, false},
         {"gray", JCS_GRAYSCALE, JCS_GRAYSCALE, 1, 1, false},
         {"ycc420 progressive", JCS_RGB, JCS_YCbCr, 2, 2, true},
     };
     std::vector<Sample> out;
-    for (const Spec& s : specs) {
+    for (const Kind& s : kinds) {
       jpegtest::EncodeOptions o;
       o.width = 1600;
       o.height = 1200;
