@@ -36,30 +36,20 @@ void TextCaptureWord::addChar(double x, double y, double dx, double dy, uint32_t
   const bool first = text.empty();
   text.push_back(unicode);
   if (!edges.empty()) edges.pop_back();
-  switch (rotation) {
-    case 0:
-      if (first) xMin = x;
-      edges.push_back(x);
-      edges.push_back(x + dx);
-      xMax = x + dx;
-      break;
-    case 1:
-      if (first) yMin = y;
-      edges.push_back(y);
-      edges.push_back(y + dy);
-      yMax = y + dy;
-      break;
-    case 2:
-      if (first) xMax = x;
-      edges.push_back(x);
-      edges.push_back(x + dx);
-      xMin = x + dx;
-      break;
-    default:
-      if (first) yMax = y;
-      edges.push_back(y);
-      edges.push_back(y + dy);
-      yMin = y + dy;
-      break;
+  // Along the reading axis: x for rotations 0 and 2, y for 1 and 3. The
+  // word grows towards larger values for 0 and 1, smaller ones for 2 and 3.
+  const bool vertical = (rotation & 1) != 0;
+  const double start = vertical ? y : x;
+  const double end = start + (vertical ? dy : dx);
+  edges.push_back(start);
+  edges.push_back(end);
+  double& low = vertical ? yMin : xMin;
+  double& high = vertical ? yMax : xMax;
+  if (rotation < 2) {
+    if (first) low = start;
+    high = end;
+  } else {
+    if (first) high = start;
+    low = end;
   }
 }

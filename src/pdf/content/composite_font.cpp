@@ -184,9 +184,8 @@ int32_t CompositeFont::writingMode() const { return cMap_ ? cMap_->writingMode()
 int32_t CompositeFont::decodeNextChar(const char* bytes, int32_t length, DecodedChar* out) const {
   *out = DecodedChar{};
   if (!cMap_) return 1;
-  int32_t n = 1;
+  int32_t n = 0;  // the CMap consumes 1..length bytes
   const uint32_t cid = cMap_->lookupCid(bytes, length, &n);
-  if (n < 1) n = 1;
   out->code = cid;
   out->unicodeCount = unicode_ ? unicode_->unicodeForCode(cid, out->unicode, 8) : 0;
   if (cMap_->writingMode() == 0) {
