@@ -209,6 +209,12 @@ inline constexpr int32_t kMaxFieldTreeDepth = 64;
 // have at most a few thousand fields.
 inline constexpr int64_t kMaxFormFieldNodes = 100000;
 
+// Numbers read from the point lists of one markup annotation ("InkList",
+// "Vertices", "QuadPoints") when its appearance is generated. A hand-drawn
+// ink annotation has a few thousand; a larger list would only make the
+// stream (and its drawing) huge.
+inline constexpr int32_t kMaxMarkupPoints = 200000;
+
 // ---- configuration (config) ----
 // Nesting of "include" lines in configuration files; a file that includes
 // itself, directly or through others, would otherwise recurse without end.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "pdf/content/content_interpreter.h"
+#include "pdf/content/markup_appearance.h"
 #include "pdf/object/pdf_array.h"
 #include "pdf/object/pdf_dict.h"
 
@@ -44,6 +45,14 @@ Annotation::Annotation(ObjectResolver* doc, const PdfDict& dict, int32_t refNum,
   dict.findInt("F", &flags_);
   readBorder(dict);
   readAppearance(dict);
+  // Markup drawn by annotating tools often comes without an appearance:
+  // one is written from the dictionary. An annotation with any normal
+  // appearance of its own keeps it.
+  if (appearance_.isNone() && subtype_.isName()) {
+    PdfObject ap = dict.find("AP");
+    if (!ap.isDict() || ap.getDict()->find("N").isNull())
+      appearance_ = buildMarkupAppearance(doc, dict, subtype_.getName(), {xMin_, yMin_, xMax_, yMax_});
+  }
   optionalContent_ = dict.findRaw("OC");
   ok_ = true;
 }

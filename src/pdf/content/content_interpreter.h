@@ -151,6 +151,7 @@ private:
   void opClip(PdfObject* args, int32_t numArgs);
   void opEOClip(PdfObject* args, int32_t numArgs);
   void updateCurrentPoint();
+  void drawAnnotationBorder(const AnnotationBorder& border, double x0, double y0, double x1, double y1);
   void paintPath(bool close, bool fill, bool evenOdd, bool stroke);
   void doFill(bool evenOdd);
   void doStroke();

@@ -13,8 +13,10 @@
 
 #include "filters/filter_chain.h"
 #include "filters/inline_source.h"
+#include "pdf/content/annotation_border.h"
 #include "pdf/content/color_space.h"
 #include "pdf/content/content_interpreter.h"
+#include "pdf/content/device_color_space.h"
 #include "pdf/content/image_color_map.h"
 #include "pdf/content/pdf_function.h"
 #include "pdf/object/pdf_array.h"
@@ -382,7 +384,7 @@ void ContentInterpreter::runForm(const PdfObject& stream, const PdfDict* resourc
   }
 }
 
-void ContentInterpreter::drawAnnotationAppearance(const PdfObject& appearance, const AnnotationBorder*,
+void ContentInterpreter::drawAnnotationAppearance(const PdfObject& appearance, const AnnotationBorder* border,
                                                   double xMin, double yMin, double xMax, double yMax) {
   // The rectangle in the current user space: base matrix, then the inverse
   // of the CTM.
@@ -425,7 +427,51 @@ void ContentInterpreter::drawAnnotationAppearance(const PdfObject& appearance, c
     runForm(appearance, resources.isDict() ? resources.getDict() : nullptr, fitted, box, false, false, nullptr,
             false, false, false, nullptr, nullptr);
   }
-  // ---- Seam: annotation borders. ----
-  // With the annotation layer, a border of width above 0 is stroked here
-  // around (or under) the rectangle in its color and dash pattern.
+  if (border && border->width > 0) drawAnnotationBorder(*border, x0, y0, x1, y1);
+}
+
+// The border of a link: stroked in its RGB color around the rectangle (or
+// under it when underlined), its width and dashes scaled from default user
+// space into the current one.
+void ContentInterpreter::drawAnnotationBorder(const AnnotationBorder& border, double x0, double y0, double x1,
+                                              double y1) {
+  GraphicsState* s = state_.get();
+  if (s->strokeColorSpace()->kind() != ColorSpaceKind::DeviceRGB) {
+    s->setStrokePattern(nullptr);
+    s->setStrokeColorSpace(std::make_unique<RgbColorSpace>());
+    device_->onStrokeColorSpaceChanged(s);
+  }
+  ColorValue color;
+  color.c[0] = toFixed(border.r);
+  color.c[1] = toFixed(border.g);
+  color.c[2] = toFixed(border.b);
+  s->setStrokeColor(color);
+  device_->onStrokeColorChanged(s);
+
+  // One unit of default user space, as a length in the current user space.
+  const double* ctm = s->ctm();
+  const double det = ctm[0] * ctm[3] - ctm[1] * ctm[2];
+  const double bx = baseMatrix_[0] + baseMatrix_[2], by = baseMatrix_[1] + baseMatrix_[3];
+  const double u = (ctm[3] * bx - ctm[2] * by) / det, v = (ctm[0] * by - ctm[1] * bx) / det;
+  const double scale = std::sqrt((u * u + v * v) / 2);
+  s->setLineWidth(border.width * scale);
+  device_->onLineWidthChanged(s);
+  if (border.kind == AnnotationBorderKind::Dashed && !border.dash.empty()) {
+    std::vector<double> dash(border.dash);
+    for (double& d : dash) d *= scale;
+    s->setDash(std::move(dash), 0);
+    device_->onDashChanged(s);
+  }
+
+  s->clearPath();
+  GraphicsPath& path = s->path();
+  path.moveTo(x0, y0);
+  path.lineTo(x1, y0);
+  if (border.kind != AnnotationBorderKind::Underlined) {
+    path.lineTo(x1, y1);
+    path.lineTo(x0, y1);
+    path.closeSubpath();
+  }
+  device_->strokePath(s);
+  s->clearPath();
 }

@@ -18,6 +18,7 @@
 
 #include "filters/memory_source.h"
 #include "pdf/content/annotation.h"
+#include "pdf/content/appearance_writer.h"
 #include "pdf/content/font_dictionary.h"
 #include "pdf/content/pdf_font.h"
 #include "pdf/content/simple_font.h"
@@ -37,32 +38,6 @@ constexpr int32_t kFieldCombo = 0x20000;
 
 bool isNonEmptyArray(const PdfObject& obj) { return obj.isArray() && obj.getArray()->size() > 0; }
 
-// Color operators from a color array (up to 4 numbers; adjust +1 lightens,
-// -1 darkens, inverted for CMYK).
-void appendColor(ByteString* buf, const PdfArray& array, bool fill, int adjust) {
-  double c[4] = {0, 0, 0, 0};
-  const int32_t n = array.size() < 4 ? array.size() : 4;
-  for (int32_t i = 0; i < n; ++i) {
-    PdfObject item = array.at(i);
-    if (item.isNum()) c[i] = item.getNum();
-  }
-  if (n == 4) adjust = -adjust;
-  for (int32_t i = 0; i < n; ++i) {
-    if (adjust > 0) {
-      c[i] = (c[i] + 1) / 2;
-    } else if (adjust < 0) {
-      c[i] = c[i] / 2;
-    }
-  }
-  if (n == 4) {
-    buf->appendFormat("{0:.2f} {1:.2f} {2:.2f} {3:.2f} {4:c}\n", c[0], c[1], c[2], c[3], fill ? 'k' : 'K');
-  } else if (n == 3) {
-    buf->appendFormat("{0:.2f} {1:.2f} {2:.2f} {3:s}\n", c[0], c[1], c[2], fill ? "rg" : "RG");
-  } else {
-    buf->appendFormat("{0:.2f} {1:c}\n", c[0], fill ? 'g' : 'G');
-  }
-}
-
 // A number token of the default appearance string, read without the C
 // library's locale-dependent conversions; nullopt for anything else.
 bool readNumberToken(const std::string& token, double* out) {
@@ -77,24 +52,6 @@ bool readNumberToken(const std::string& token, double* out) {
 std::string fmt2(double v) {
   ByteString s = ByteString::format("{0:.2f}", v);
   return std::string(s.view());
-}
-
-// Writes one PDF string operand: parentheses and backslashes escaped, bytes
-// outside 32..127 as octal escapes.
-void appendString(ByteString* buf, std::string_view text) {
-  buf->append('(');
-  for (char ch : text) {
-    const auto b = static_cast<uint8_t>(ch);
-    if (b == '(' || b == ')' || b == '\\') {
-      buf->append('\\');
-      buf->append(ch);
-    } else if (b < 32 || b >= 128) {
-      buf->appendFormat("\\{0:03o}", static_cast<int>(b));
-    } else {
-      buf->append(ch);
-    }
-  }
-  buf->append(") Tj\n");
 }
 
 struct TextSettings {
@@ -267,7 +224,7 @@ void drawText(ByteString* buf, std::string text, const ByteString* da, const Fon
       const double x = quadX(req.quadding, dx, bw, line.width * size);
       buf->appendFormat("{0:.2f} {1:.2f} Td\n", x - prevX, -size);
       prevX = x;
-      appendString(buf, std::string_view(text).substr(line.start, line.end - line.start));
+      appearance::appendShowString(buf, std::string_view(text).substr(line.start, line.end - line.start));
     }
   } else if (req.comb >= 1) {
     const double cell = (dx - 2 * bw) / req.comb;
@@ -287,7 +244,7 @@ void drawText(ByteString* buf, std::string text, const ByteString* da, const Fon
     appendTokensAndMatrix(buf, &s, x, dy / 2 - 0.4 * size);
     for (size_t i = 0; i < text.size(); ++i) {
       if (i > 0) buf->appendFormat("{0:.2f} 0 Td\n", cell);
-      appendString(buf, std::string_view(text).substr(i, 1));
+      appearance::appendShowString(buf, std::string_view(text).substr(i, 1));
     }
   } else {
     const double w = textWidth(s.font, text);
@@ -299,7 +256,7 @@ void drawText(ByteString* buf, std::string text, const ByteString* da, const Fon
     }
     const double x = quadX(req.quadding, dx, bw, w * size);
     appendTokensAndMatrix(buf, &s, x, dy / 2 - 0.4 * size);
-    appendString(buf, text);
+    appearance::appendShowString(buf, text);
   }
   buf->append("ET\n");
   buf->append("Q\n");
@@ -365,7 +322,7 @@ void drawListBox(ByteString* buf, const std::vector<std::string>& options, const
     const double x = quadX(quadding, dx, bw, textWidth(s.font, options[i]) * size);
     appendTokensAndMatrix(buf, &s, x, y);
     if (selected[i]) buf->append("1 g\n");
-    appendString(buf, options[i]);
+    appearance::appendShowString(buf, options[i]);
     buf->append("ET\n");
     buf->append("Q\n");
     y -= 1.1 * size;
@@ -400,7 +357,7 @@ void Annotation::buildWidgetAppearance(const PdfDict& field, const PdfDict& widg
   PdfObject bg = mkDict ? mkDict->find("BG") : PdfObject::makeNull();
   PdfObject bc = mkDict ? mkDict->find("BC") : PdfObject::makeNull();
   if (isNonEmptyArray(bg)) {
-    appendColor(&buf, *bg.getArray(), true, 0);
+    appearance::appendColor(&buf, *bg.getArray(), true, 0);
     buf.appendFormat("0 0 {0:.2f} {1:.2f} re f\n", dx, dy);
   }
 
@@ -425,16 +382,16 @@ void Annotation::buildWidgetAppearance(const PdfDict& field, const PdfDict& widg
       const double r = std::min(dx, dy) / 2;
       if (kind == AnnotationBorderKind::Solid || kind == AnnotationBorderKind::Underlined) {
         buf.appendFormat("{0:.2f} w\n", bw);
-        appendColor(&buf, color, false, 0);
+        appearance::appendColor(&buf, color, false, 0);
         appendCircle(&buf, dx / 2, dy / 2, r - bw / 2, false);
       } else {
         const int first = kind == AnnotationBorderKind::Beveled ? 1 : -1;
         buf.appendFormat("{0:.2f} w\n", bw / 2);
-        appendColor(&buf, color, false, 0);
+        appearance::appendColor(&buf, color, false, 0);
         appendCircle(&buf, dx / 2, dy / 2, r - bw / 4, false);
-        appendColor(&buf, color, false, first);
+        appearance::appendColor(&buf, color, false, first);
         appendHalfCircle(&buf, dx / 2, dy / 2, r - 0.75 * bw, 1);
-        appendColor(&buf, color, false, -first);
+        appearance::appendColor(&buf, color, false, -first);
         appendHalfCircle(&buf, dx / 2, dy / 2, r - 0.75 * bw, -1);
       }
     } else {
@@ -442,18 +399,18 @@ void Annotation::buildWidgetAppearance(const PdfDict& field, const PdfDict& widg
         case AnnotationBorderKind::Solid:
         case AnnotationBorderKind::Dashed:
           buf.appendFormat("{0:.2f} w\n", bw);
-          appendColor(&buf, color, false, 0);
+          appearance::appendColor(&buf, color, false, 0);
           buf.appendFormat("{0:.2f} {0:.2f} {1:.2f} {2:.2f} re s\n", bw / 2, dx - bw, dy - bw);
           break;
         case AnnotationBorderKind::Underlined:
           buf.appendFormat("{0:.2f} w\n", bw);
-          appendColor(&buf, color, false, 0);
+          appearance::appendColor(&buf, color, false, 0);
           buf.appendFormat("0 0 m {0:.2f} 0 l s\n", dx);
           break;
         case AnnotationBorderKind::Beveled:
         case AnnotationBorderKind::Inset: {
           const int first = kind == AnnotationBorderKind::Beveled ? 1 : -1;
-          appendColor(&buf, color, true, first);
+          appearance::appendColor(&buf, color, true, first);
           buf.append("0 0 m\n");
           buf.appendFormat("0 {0:.2f} l\n", dy);
           buf.appendFormat("{0:.2f} {1:.2f} l\n", dx, dy);
@@ -461,7 +418,7 @@ void Annotation::buildWidgetAppearance(const PdfDict& field, const PdfDict& widg
           buf.appendFormat("{0:.2f} {1:.2f} l\n", bw, dy - bw);
           buf.appendFormat("{0:.2f} {0:.2f} l\n", bw);
           buf.append("f\n");
-          appendColor(&buf, color, true, -first);
+          appearance::appendColor(&buf, color, true, -first);
           buf.append("0 0 m\n");
           buf.appendFormat("{0:.2f} 0 l\n", dx);
           buf.appendFormat("{0:.2f} {1:.2f} l\n", dx, dy);
@@ -508,7 +465,7 @@ void Annotation::buildWidgetAppearance(const PdfDict& field, const PdfDict& widg
           centred.forceZapf = true;
           drawText(&buf, caption, da, fonts.get(), centred, dx, dy, bw);
         } else if (isNonEmptyArray(bc)) {
-          appendColor(&buf, *bc.getArray(), true, 0);
+          appearance::appendColor(&buf, *bc.getArray(), true, 0);
           appendCircle(&buf, dx / 2, dy / 2, 0.2 * std::min(dx, dy), true);
         }
       }

@@ -134,6 +134,34 @@ TEST(AnnotationRenderTest, HostileAnnotsEndCleanly) {
   }
 }
 
+// A link with an appearance gets its border around the rectangle (under it
+// when underlined); other kinds and zero widths get none. A markup
+// annotation without an appearance is drawn from its dictionary.
+TEST(AnnotationRenderTest, LinkBordersAndMarkup) {
+  const std::string diagonal = "20,70 40,50";
+  struct Case {
+    const char* name;
+    std::string annot;
+    std::vector<std::string> strokes;
+  };
+  const Case cases[] = {
+      {"link, default border", "<< /Subtype /Link /Rect [20 30 40 50] /AP << /N 10 0 R >> >>",
+       {diagonal, "20,70 20,70"}},
+      {"link, underlined", "<< /Subtype /Link /Rect [20 30 40 50] /BS << /S /U >> /AP << /N 10 0 R >> >>",
+       {diagonal, "20,70 40,70"}},
+      {"link, zero width", "<< /Subtype /Link /Rect [20 30 40 50] /Border [0 0 0] /AP << /N 10 0 R >> >>",
+       {diagonal}},
+      {"link without an appearance", "<< /Subtype /Link /Rect [20 30 40 50] >>", {}},
+      {"not a link", "<< /Subtype /Text /Rect [20 30 40 50] /AP << /N 10 0 R >> >>", {diagonal}},
+      {"a line without an appearance", "<< /Subtype /Line /Rect [20 30 40 50] /L [20 30 40 50] /C [0] >>",
+       {diagonal}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(render("[" + c.annot + "]"), c.strokes);
+  }
+}
+
 // A widget without an appearance gets one (here its border) only when the
 // form asks for it.
 TEST(AnnotationRenderTest, NeedAppearancesRebuildsWidgets) {
