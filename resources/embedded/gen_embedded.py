@@ -9,8 +9,10 @@ Outputs (all committed; the build does not run this script):
   Thai.nameToUnicode: the glyph-list names of the Cyrillic, Greek and Thai
   letters ("hex name" lines).
 - resources/embedded/<encoding>.unicodeMap for the single-byte encodings
-  KOI8-R, ISO-8859-7, ISO-8859-8, Windows-1255 and TIS-620, from Python's
-  codec tables (themselves made from the Unicode Consortium's mapping files):
+  KOI8-R, ISO-8859-7, ISO-8859-8, Windows-1255 and TIS-620 and the
+  multi-byte EUC-CN, GBK, Big5, Big5ascii, EUC-JP, Shift-JIS and
+  ISO-2022-CN/JP/KR, from Python's codec tables (themselves made from the
+  Unicode Consortium's and the national standards' mapping files):
   "start end code" lines, Unicode ranges in ascending order.
 - src/frontend/embedded_resources_data.cpp: every row of the built-in
   resource table, in table order; each file that exists here (and "rc", the
@@ -50,6 +52,23 @@ SINGLE_BYTE = {
 }
 
 
+# Multi-byte text encodings: codec and how its codes are kept. Big5 keeps
+# only the double-byte characters; Big5ascii adds ASCII as single bytes.
+# The ISO 2022 maps give the 7-bit double-byte codes of the national set
+# and ASCII as itself (the shift sequences are the writer's business).
+MULTI_BYTE = {
+    "EUC-CN": ("gb2312", {}),
+    "GBK": ("gbk", {}),
+    "Big5": ("big5", {"ascii_bytes": False, "lengths": (2,)}),
+    "Big5ascii": ("big5", {}),
+    "EUC-JP": ("euc_jp", {"lengths": (1, 2, 3)}),
+    "Shift-JIS": ("shift_jis", {}),
+    "ISO-2022-CN": ("gb2312", {"seven_bit": True}),
+    "ISO-2022-JP": ("euc_jp", {"seven_bit": True}),
+    "ISO-2022-KR": ("euc_kr", {"seven_bit": True}),
+}
+
+
 def glyph_list(path):
     pairs = []
     with open(path, encoding="utf-8") as f:
@@ -69,9 +88,9 @@ def name_file(pairs, ranges):
     return "".join(lines)
 
 
-def unicode_map(codec):
-    # Unicode value -> byte code, then runs of consecutive values with
-    # consecutive codes become one range.
+def single_byte_codes(codec):
+    # Unicode value -> byte code of a single-byte codec (the lowest code
+    # when several bytes decode to one character).
     by_unicode = {}
     for code in range(256):
         try:
@@ -79,19 +98,59 @@ def unicode_map(codec):
         except UnicodeDecodeError:
             continue
         if len(ch) == 1:
-            by_unicode.setdefault(ord(ch), code)
+            by_unicode.setdefault(ord(ch), bytes([code]))
+    return by_unicode
+
+
+def multi_byte_codes(codec, ascii_bytes=True, seven_bit=False, lengths=(1, 2)):
+    # Unicode value -> byte code of a multi-byte codec over the Basic
+    # Multilingual Plane. ascii_bytes: U+0000..U+007F keep their single
+    # byte. seven_bit: the double-byte codes of an EUC codec with their high
+    # bits cleared (the 94 x 94 sets as ISO 2022 writes them between its
+    # shifts). lengths: the code lengths kept.
+    by_unicode = {}
+    for u in range(0x10000):
+        if 0xD800 <= u <= 0xDFFF:
+            continue
+        if u < 0x80:
+            if ascii_bytes:
+                by_unicode[u] = bytes([u])
+            continue
+        try:
+            code = chr(u).encode(codec)
+        except UnicodeEncodeError:
+            continue
+        # Only codes that decode back to the same character (no one-way
+        # fallbacks).
+        if code.decode(codec, errors="replace") != chr(u):
+            continue
+        if seven_bit:
+            if len(code) != 2 or code[0] < 0xA1 or code[1] < 0xA1:
+                continue
+            code = bytes([code[0] & 0x7F, code[1] & 0x7F])
+        elif len(code) not in lengths:
+            continue
+        by_unicode[u] = code
+    return by_unicode
+
+
+def unicode_map(by_unicode):
+    # Runs of consecutive Unicode values with consecutive codes of the same
+    # length become one "start end code" line; single values "value code".
     lines = []
     items = sorted(by_unicode.items())
+    num = lambda b: int.from_bytes(b, "big")
     i = 0
     while i < len(items):
         j = i
         while (j + 1 < len(items) and items[j + 1][0] == items[j][0] + 1
-               and items[j + 1][1] == items[j][1] + 1):
+               and len(items[j + 1][1]) == len(items[i][1])
+               and num(items[j + 1][1]) == num(items[j][1]) + 1):
             j += 1
         if i == j:
-            lines.append("%04x %02x\n" % items[i])
+            lines.append("%04x %s\n" % (items[i][0], items[i][1].hex()))
         else:
-            lines.append("%04x %04x %02x\n" % (items[i][0], items[j][0], items[i][1]))
+            lines.append("%04x %04x %s\n" % (items[i][0], items[j][0], items[i][1].hex()))
         i = j + 1
     return "".join(lines)
 
@@ -107,7 +166,9 @@ def main():
     for lang, ranges in NAME_FILES.items():
         write(os.path.join(HERE, lang + ".nameToUnicode"), name_file(pairs, ranges))
     for enc, codec in SINGLE_BYTE.items():
-        write(os.path.join(HERE, enc + ".unicodeMap"), unicode_map(codec))
+        write(os.path.join(HERE, enc + ".unicodeMap"), unicode_map(single_byte_codes(codec)))
+    for enc, (codec, kwargs) in MULTI_BYTE.items():
+        write(os.path.join(HERE, enc + ".unicodeMap"), unicode_map(multi_byte_codes(codec, **kwargs)))
 
     out = []
     out.append("// Generated by resources/embedded/gen_embedded.py; do not edit.\n")

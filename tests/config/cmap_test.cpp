@@ -11,6 +11,7 @@
 
 #include "config/global_settings.h"
 #include "config/ps_tokenizer.h"
+#include "temp_folder.h"
 #include "platform/paths.h"
 #include "util/limits.h"
 #include "util/resource_file.h"
@@ -272,6 +273,36 @@ TEST(BundledEncodingFilesTest, PredefinedJapaneseCMapsAndCidToUnicode) {
   uint32_t u[8];
   ASSERT_EQ(toUnicode->unicodeForCode(842, u, 8), 1);
   EXPECT_EQ(u[0], 0x3041u);
+}
+
+}  // namespace
+
+namespace {
+
+// "usecmap" cycles through the settings' cache: twelve CMaps that each use
+// all the others. Read path by path that is 11^depth files; each CMap is
+// read once instead. Each used CMap's tree is copied over the previous one,
+// so the last used CMap's own entry and the CMap's own entry remain.
+TEST(CMapCacheTest, UseCMapCyclesAreReadOncePerCMap) {
+  TempFolder folder;
+  const int kCount = 12;
+  for (int i = 0; i < kCount; ++i) {
+    std::string text = "1 begincodespacerange <00> <FF> endcodespacerange\n";
+    for (int j = 0; j < kCount; ++j)
+      if (j != i) text += "/C" + std::to_string(j) + "-H usecmap\n";
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02X", i);
+    text += std::string("1 begincidchar <") + hex + "> " + std::to_string(100 + i) + " endcidchar\n";
+    folder.write("cmap/C" + std::to_string(i) + "-H", text);
+  }
+  const std::string rc = folder.write("rc", "cMapDir Test-Cycle " + folder.at("cmap") + "\n");
+  GlobalSettings settings{ByteString(rc.c_str())};
+  SharedRef<CMapTable> first = settings.cMapFor(ByteString("Test-Cycle"), ByteString("C0-H"));
+  ASSERT_TRUE(first);
+  int32_t used;
+  EXPECT_EQ(lookup(*first, {0x00}, &used), 100u);
+  EXPECT_EQ(lookup(*first, {0x0B}, &used), 111u);
+  EXPECT_EQ(lookup(*first, {0x0C}, &used), 0u);
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ TEST_F(EmbeddedResourcesTest, BuiltInFilesOpenByNameInReadModesOnly) {
       {"/x/TIS-620.unicodemap", "r", "0000 009f 00\n"},
       {"/nonexistent-tavrel/rc", "r+", nullptr},
       {"/nonexistent-tavrel/rc", "rb+", nullptr},
-      {"/nonexistent-tavrel/EUC-JP.unicodeMap", "r", nullptr},  // a row without a file
+      {"/x/EUC-JP.unicodeMap", "r", "0000 007f 00\n"},
+      {"/nonexistent-tavrel/Adobe-GB1.cidToUnicode", "r", nullptr},  // a row without a file
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " " + c.mode);
@@ -86,17 +87,35 @@ TEST_F(EmbeddedResourcesTest, BuiltInConfigurationRegistersTheLanguageFiles) {
   struct Case {
     const char* encoding;
     uint32_t unicode;
-    int code;  // -1: no code
+    uint32_t code;  // the bytes, most significant first
+    int bytes;      // 0: no code
   };
   const Case cases[] = {
-      {"KOI8-R", 0x0410, 0xe1},        // CYRILLIC CAPITAL LETTER A
-      {"KOI8-R", 0x0041, 0x41},
-      {"KOI8-R", 0x03b1, -1},
-      {"ISO-8859-7", 0x03b1, 0xe1},    // GREEK SMALL LETTER ALPHA
-      {"ISO-8859-8", 0x05d0, 0xe0},    // HEBREW LETTER ALEF
-      {"Windows-1255", 0x20aa, 0xa4},  // NEW SHEQEL SIGN
-      {"TIS-620", 0x0e01, 0xa1},       // THAI CHARACTER KO KAI
-      {"TIS-620", 0x0e5b, 0xfb},
+      {"KOI8-R", 0x0410, 0xe1, 1},        // CYRILLIC CAPITAL LETTER A
+      {"KOI8-R", 0x0041, 0x41, 1},
+      {"KOI8-R", 0x03b1, 0, 0},
+      {"ISO-8859-7", 0x03b1, 0xe1, 1},    // GREEK SMALL LETTER ALPHA
+      {"ISO-8859-8", 0x05d0, 0xe0, 1},    // HEBREW LETTER ALEF
+      {"Windows-1255", 0x20aa, 0xa4, 1},  // NEW SHEQEL SIGN
+      {"TIS-620", 0x0e01, 0xa1, 1},       // THAI CHARACTER KO KAI
+      {"TIS-620", 0x0e5b, 0xfb, 1},
+      // U+4E2D (middle), U+3042 (hiragana a), U+AC00 (hangul ga).
+      {"EUC-CN", 0x4e2d, 0xd6d0, 2},
+      {"EUC-CN", 0x0041, 0x41, 1},
+      {"GBK", 0x4e2d, 0xd6d0, 2},
+      {"GBK", 0x4e02, 0x8140, 2},  // outside GB 2312
+      {"EUC-CN", 0x4e02, 0, 0},
+      {"Big5", 0x4e2d, 0xa4a4, 2},
+      {"Big5", 0x0041, 0, 0},
+      {"Big5ascii", 0x0041, 0x41, 1},
+      {"EUC-JP", 0x3042, 0xa4a2, 2},
+      {"EUC-JP", 0xff71, 0x8eb1, 2},  // half-width katakana a
+      {"Shift-JIS", 0x3042, 0x82a0, 2},
+      {"Shift-JIS", 0xff71, 0xb1, 1},
+      {"ISO-2022-JP", 0x3042, 0x2422, 2},
+      {"ISO-2022-CN", 0x4e2d, 0x5650, 2},
+      {"ISO-2022-KR", 0xac00, 0x3021, 2},
+      {"ISO-2022-KR", 0x0041, 0x41, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.encoding) + " " + std::to_string(c.unicode));
@@ -104,12 +123,10 @@ TEST_F(EmbeddedResourcesTest, BuiltInConfigurationRegistersTheLanguageFiles) {
     ASSERT_TRUE(map);
     char out[8];
     const int n = map->mapUnicode(c.unicode, out, sizeof out);
-    if (c.code < 0) {
-      EXPECT_EQ(n, 0);
-    } else {
-      ASSERT_EQ(n, 1);
-      EXPECT_EQ(static_cast<unsigned char>(out[0]), c.code);
-    }
+    ASSERT_EQ(n, c.bytes);
+    uint32_t code = 0;
+    for (int i = 0; i < n; ++i) code = code << 8 | static_cast<unsigned char>(out[i]);
+    EXPECT_EQ(code, c.code);
   }
 }
 
