@@ -225,6 +225,43 @@ TEST(RasterEngineTest, StrokeAdjustedRectangleHasSolidCorners) {
   }
 }
 
+TEST(RasterEngineTest, StrokeAdjustmentDrawsThinRulesAsWholePixels) {
+  // A vertical rule at x = 10.3: with stroke adjustment both sides snap
+  // together to whole pixels and a rule thinner than a pixel still fills one
+  // column completely (a table rule stays solid at any resolution); without
+  // it the rule is only as dark as the area it covers.
+  struct Case {
+    double width;
+    bool adjust;
+    int darkest;  // gray of the darkest pixel in row 15 (0 = black)
+    int column;   // where it is
+    int dark;     // pixels of row 15 darker than 128
+  };
+  const Case cases[] = {
+      {0.06, true, 0, 10, 1}, {0.57, true, 0, 10, 1}, {1.4, true, 0, 10, 1}, {2.6, true, 0, 9, 3},
+      {0.06, false, 223, 10, 0}, {0.57, false, 89, 10, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "width " << c.width << (c.adjust ? " adjusted" : " plain"));
+    RasterBitmap b(20, 30, 1, RasterColorMode::Mono8, false);
+    RasterEngine e(&b, true);
+    e.clearTo(RasterColor::gray(255), 255);
+    e.setStrokeAdjust(c.adjust);
+    e.setLineWidth(c.width);
+    ASSERT_EQ(e.stroke(line(10.3, 5, 10.3, 25)), RasterStatus::Ok);
+    int darkest = 255, column = -1, dark = 0;
+    for (int x = 0; x < b.width(); ++x) {
+      RasterColor px;
+      ASSERT_TRUE(b.readPixel(x, 15, &px));
+      if (px.c[0] < darkest) darkest = px.c[0], column = x;
+      dark += px.c[0] < 128;
+    }
+    EXPECT_EQ(darkest, c.darkest);
+    EXPECT_EQ(column, c.column);
+    EXPECT_EQ(dark, c.dark);
+  }
+}
+
 TEST(RasterEngineTest, DashPhaseSkipsIntoThePattern) {
   RasterPath flat = line(0, 0, 10, 0);
   RasterPath dashed;

@@ -191,13 +191,21 @@ struct TextRequest {
   bool forceZapf = false;
 };
 
+// The bytes a field text is shown with: a UTF-16BE text (after its byte
+// order mark) is reduced to the low byte of each code unit, so the mark alone
+// (an empty UTF-16 value, as form writers store it) shows nothing.
+std::string shownBytes(std::string text) {
+  if (text.size() < 2 || static_cast<uint8_t>(text[0]) != 0xFE || static_cast<uint8_t>(text[1]) != 0xFF) {
+    return text;
+  }
+  std::string low;
+  for (size_t i = 3; i < text.size(); i += 2) low.push_back(text[i]);
+  return low;
+}
+
 void drawText(ByteString* buf, std::string text, const ByteString* da, const FontDictionary* fonts,
               const TextRequest& req, double dx, double dy, double bw) {
-  if (text.size() > 2 && static_cast<uint8_t>(text[0]) == 0xFE && static_cast<uint8_t>(text[1]) == 0xFF) {
-    std::string low;
-    for (size_t i = 3; i < text.size(); i += 2) low.push_back(text[i]);
-    text = std::move(low);
-  }
+  text = shownBytes(std::move(text));
   TextSettings s = readSettings(da, fonts, req.forceZapf);
   if (req.textField) buf->append("/Tx BMC\n");
   buf->append("q\n");
@@ -299,9 +307,12 @@ std::string optionText(const PdfObject& opt) {
   return std::string();
 }
 
-void drawListBox(ByteString* buf, const std::vector<std::string>& options, const std::vector<bool>& selected,
+void drawListBox(ByteString* buf, const std::vector<std::string>& rawOptions, const std::vector<bool>& selected,
                  int32_t topIndex, const ByteString* da, const FontDictionary* fonts, int quadding, double dx,
                  double dy, double bw) {
+  std::vector<std::string> options;
+  options.reserve(rawOptions.size());
+  for (const std::string& o : rawOptions) options.push_back(shownBytes(o));
   TextSettings s = readSettings(da, fonts, false);
   double size = s.size;
   if (size == 0) {

@@ -45,6 +45,11 @@ TEST(WidgetAppearanceTest, ContentStreams) {
       {"single line, DA matrix, UTF-16",
        "/FT /Tx /V <FEFF00410042> /Rect [0 0 100 20] /DA (/Helv 10 Tf 1 0 0 1 5 5 Tm)",
        "/Tx BMC\nq\nBT\n/Helv 10 Tf 1 0 0 1 3.00 6.00 Tm (AB) Tj\nET\nQ\nEMC\n"},
+      {"UTF-16 value of only the byte order mark shows nothing",
+       "/FT /Tx /V <FEFF> /Rect [0 0 100 20] /DA (/Helv 10 Tf 0 g)",
+       "/Tx BMC\nq\nBT\n/Helv 10 Tf 0 g 1 0 0 1 3.00 6.00 Tm\n() Tj\nET\nQ\nEMC\n"},
+      {"combo box with an empty UTF-16 value", "/FT /Ch /Ff 131072 /V <FEFF> /Rect [0 0 100 20] /DA (/Helv 10 Tf)",
+       "/Tx BMC\nq\nBT\n/Helv 10 Tf 1 0 0 1 3.00 6.00 Tm\n() Tj\nET\nQ\nEMC\n"},
       {"multi-line, automatic size", "/FT /Tx /Ff 4096 /V (aaaa bbbb cccc) /Rect [0 0 40 30] /DA (/Helv 0 Tf 0 g)",
        "/Tx BMC\nq\nBT\n/Helv 9.00 Tf 0 g 1 0 0 1 0 30.00 Tm\n3.00 -9.00 Td\n(aaaa) Tj\n0.00 -9.00 Td\n(bbbb) Tj\n"
        "0.00 -9.00 Td\n(cccc) Tj\nET\nQ\nEMC\n"},
@@ -64,6 +69,10 @@ TEST(WidgetAppearanceTest, ContentStreams) {
        "q\nBT\n/Helv 10 Tf 0 g 1 0 0 1 3.00 19.00 Tm\n(a) Tj\nET\nQ\n"
        "q\n0 g f\n1.00 6.00 38.00 11.00 re f\nBT\n/Helv 10 Tf 0 g 1 0 0 1 3.00 8.00 Tm\n1 g\n(bb) Tj\nET\nQ\n"
        "q\nBT\n/Helv 10 Tf 0 g 1 0 0 1 3.00 -3.00 Tm\n() Tj\nET\nQ\n"},
+      {"list box with UTF-16 options, selection compared on the stored bytes",
+       "/FT /Ch /Opt [<FEFF0061> <FEFF00620063>] /V <FEFF00620063> /Rect [0 0 40 30] /DA (/H 10 Tf)",
+       "q\nBT\n/H 10 Tf 1 0 0 1 3.00 19.00 Tm\n(a) Tj\nET\nQ\n"
+       "q\n0 g f\n1.00 6.00 38.00 11.00 re f\nBT\n/H 10 Tf 1 0 0 1 3.00 8.00 Tm\n1 g\n(bc) Tj\nET\nQ\n"},
       {"list box from the top index, V array", "/FT /Ch /Opt [(a) (b)] /TI 1 /V [(a) (b)] /Rect [0 0 40 30] /DA (/H 10 Tf)",
        "q\n0 g f\n1.00 17.00 38.00 11.00 re f\nBT\n/H 10 Tf 1 0 0 1 3.00 19.00 Tm\n1 g\n(b) Tj\nET\nQ\n"},
       {"Border [0 0 2 5]: no border", "/Rect [0 0 20 10] /Border [0 0 2 5] /MK << /BC [0] >>", ""},
