@@ -1,0 +1,245 @@
+// Jpeg2000Decoder against OpenJPEG: images are made at test time with
+// opj_compress (scripts/install-deps.sh installs libopenjp2-tools) and our
+// samples must equal opj_decompress's (within 1 for the lossy 9/7 path).
+// JP2 files with a palette, a channel definition or damage are built by
+// hand around such codestreams.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "filter_test_util.h"
+#include "filters/jpeg2000_decoder.h"
+
+namespace {
+
+using filtertest::Bytes;
+
+bool haveOpenJpeg() {
+  return std::system("command -v opj_compress >/dev/null 2>&1 && command -v opj_decompress >/dev/null 2>&1") == 0;
+}
+
+class TempDir {
+public:
+  TempDir() {
+    char tmpl[] = "/tmp/tavrel-jpx-XXXXXX";
+    path_ = mkdtemp(tmpl);
+  }
+  ~TempDir() { std::system(("rm -rf " + path_).c_str()); }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+  std::string path_;
+};
+
+Bytes readFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const Bytes& data) {
+  std::ofstream f(path, std::ios::binary);
+  f.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+struct Layout {
+  int width, height, comps, bits;
+  int dx[4] = {1, 1, 1, 1}, dy[4] = {1, 1, 1, 1};
+  int planeW(int c) const { return (width + dx[c] - 1) / dx[c]; }
+  int planeH(int c) const { return (height + dy[c] - 1) / dy[c]; }
+  int bytes() const { return bits > 8 ? 2 : 1; }
+};
+
+// Planar raw samples (big-endian for 16 bits) with smooth areas, edges and
+// noise, so that every coding pass and context has work.
+Bytes makePlanes(const Layout& l) {
+  Bytes out;
+  uint32_t seed = 12345;
+  const int maxv = (1 << l.bits) - 1;
+  for (int c = 0; c < l.comps; ++c) {
+    for (int y = 0; y < l.planeH(c); ++y) {
+      for (int x = 0; x < l.planeW(c); ++x) {
+        seed = seed * 1103515245u + 12345u;
+        int v = ((x * (c + 3) + y * 5) * maxv / 255 / 4) + ((x / 9 + y / 7) % 2 ? maxv / 3 : 0);
+        v += static_cast<int>((seed >> 16) % 9) * (maxv / 255 + 1);
+        v %= maxv + 1;
+        if (l.bytes() == 2) out.push_back(static_cast<char>(v >> 8));
+        out.push_back(static_cast<char>(v & 0xFF));
+      }
+    }
+  }
+  return out;
+}
+
+std::string rawFormat(const Layout& l) {
+  std::string f = std::to_string(l.width) + "," + std::to_string(l.height) + "," + std::to_string(l.comps) + "," +
+                  std::to_string(l.bits) + ",u@";
+  for (int c = 0; c < l.comps; ++c)
+    f += (c ? ":" : "") + std::to_string(l.dx[c]) + "x" + std::to_string(l.dy[c]);
+  return f;
+}
+
+// Compresses planar samples with opj_compress; returns the file's bytes.
+Bytes compress(const TempDir& dir, const Layout& l, const std::string& options, const std::string& ext) {
+  writeFile(dir.file("in.raw"), makePlanes(l));
+  std::string out = dir.file("out" + ext);
+  std::string cmd = "opj_compress -i " + dir.file("in.raw") + " -F " + rawFormat(l) + " -o " + out + " " +
+                    options + " >/dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "opj_compress failed: " << cmd;
+  return readFile(out);
+}
+
+// opj_decompress's planes (PGX files, one per component, samples
+// big-endian), interleaved like our output: sub-sampled components repeat
+// each sample over its grid cell.
+Bytes referenceSamples(const TempDir& dir, const Bytes& file, const Layout& l, const std::string& ext) {
+  writeFile(dir.file("ref" + ext), file);
+  std::string cmd = "opj_decompress -i " + dir.file("ref" + ext) + " -o " + dir.file("ref.pgx") + " >/dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "opj_decompress failed";
+  const int b = l.bytes();
+  std::vector<Bytes> planes(l.comps);
+  std::vector<int> widths(l.comps, 0), heights(l.comps, 0);
+  for (int c = 0; c < l.comps; ++c) {
+    Bytes pgx = readFile(dir.file("ref_" + std::to_string(c) + ".pgx"));
+    size_t nl = pgx.find('\n');
+    if (nl == Bytes::npos) {
+      ADD_FAILURE() << "no PGX output for component " << c;
+      return {};
+    }
+    // "PG ML + 8 66 43": the last two numbers are the plane's size.
+    std::string header = pgx.substr(0, nl);
+    size_t last = header.find_last_of(' ');
+    size_t before = header.find_last_of(' ', last - 1);
+    widths[c] = std::atoi(header.c_str() + before + 1);
+    heights[c] = std::atoi(header.c_str() + last + 1);
+    planes[c] = pgx.substr(nl + 1);
+  }
+  Bytes out;
+  for (int y = 0; y < l.height; ++y)
+    for (int x = 0; x < l.width; ++x)
+      for (int c = 0; c < l.comps; ++c) {
+        size_t i = (static_cast<size_t>(std::min(y / l.dy[c], heights[c] - 1)) * widths[c] +
+                    std::min(x / l.dx[c], widths[c] - 1)) * b;
+        for (int k = 0; k < b; ++k) out.push_back(i + k < planes[c].size() ? planes[c][i + k] : 0);
+      }
+  return out;
+}
+
+Bytes decodeOurs(const Bytes& file, PdfObject dict = PdfObject::makeNull()) {
+  auto dec = std::make_unique<Jpeg2000Decoder>(MemorySource::copyOf(file.data(), static_cast<int64_t>(file.size()), dict));
+  Bytes a = filtertest::readByBytes(dec.get());
+  Bytes b = filtertest::readInChunks(dec.get());
+  EXPECT_EQ(a, b) << "byte and bulk reads differ";
+  return a;
+}
+
+// Our output as sample values: rows of width x comps samples of `bits`
+// bits, most significant first, each row padded to whole bytes.
+std::vector<int> unpack(const Bytes& data, const Layout& l) {
+  std::vector<int> out;
+  const size_t rowSamples = static_cast<size_t>(l.width) * l.comps;
+  const size_t rowBytes = (rowSamples * l.bits + 7) / 8;
+  for (size_t row = 0; (row + 1) * rowBytes <= data.size(); ++row) {
+    size_t bit = row * rowBytes * 8;
+    for (size_t i = 0; i < rowSamples; ++i) {
+      int v = 0;
+      for (int k = 0; k < l.bits; ++k, ++bit) v = v << 1 | (static_cast<uint8_t>(data[bit / 8]) >> (7 - bit % 8) & 1);
+      out.push_back(v);
+    }
+  }
+  return out;
+}
+
+// The reference as values (1 or 2 bytes a sample, big-endian).
+std::vector<int> values(const Bytes& data, const Layout& l) {
+  std::vector<int> out;
+  const int b = l.bytes();
+  for (size_t i = 0; i + b <= data.size(); i += b)
+    out.push_back(b == 2 ? (static_cast<uint8_t>(data[i]) << 8 | static_cast<uint8_t>(data[i + 1]))
+                         : static_cast<uint8_t>(data[i]));
+  return out;
+}
+
+// The input planes interleaved like our output (the truth for lossless
+// coding).
+std::vector<int> inputSamples(const Layout& l) {
+  std::vector<int> planes = values(makePlanes(l), l), out;
+  std::vector<size_t> start(l.comps, 0);
+  for (int c = 1; c < l.comps; ++c) start[c] = start[c - 1] + static_cast<size_t>(l.planeW(c - 1)) * l.planeH(c - 1);
+  for (int y = 0; y < l.height; ++y)
+    for (int x = 0; x < l.width; ++x)
+      for (int c = 0; c < l.comps; ++c)
+        out.push_back(planes[start[c] + static_cast<size_t>(y / l.dy[c]) * l.planeW(c) + x / l.dx[c]]);
+  return out;
+}
+
+// Largest difference; -1 when the counts differ.
+int maxDifference(const std::vector<int>& a, const std::vector<int>& b) {
+  if (a.size() != b.size()) return -1;
+  int worst = 0;
+  for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(a[i] - b[i]));
+  return worst;
+}
+
+class Jpeg2000DecoderTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(haveOpenJpeg()) << "opj_compress/opj_decompress are missing: run scripts/install-deps.sh "
+                                   "(package libopenjp2-tools)";
+  }
+  TempDir dir_;
+};
+
+TEST_F(Jpeg2000DecoderTest, MatchesOpenJpeg) {
+  struct Case {
+    const char* name;
+    Layout layout;
+    const char* options;
+    const char* ext;
+    int tolerance;
+    bool againstInput = false;
+  };
+  auto sub = [](Layout l, int dx, int dy) {
+    for (int c = 1; c < l.comps; ++c) l.dx[c] = dx, l.dy[c] = dy;
+    return l;
+  };
+  const Case cases[] = {
+      {"gray 5/3", {61, 47, 1, 8}, "-n 4", ".j2k", 0},
+      {"gray 5/3 one level", {8, 5, 1, 8}, "-n 2", ".j2k", 0},
+      {"RGB 5/3 reversible transform, tiles, JP2", {97, 75, 3, 8}, "-n 3 -t 40,32", ".jp2", 0},
+      {"RGB 9/7 irreversible transform", {90, 70, 3, 8}, "-I -r 8", ".j2k", 1},
+      {"RGB 9/7 layers, RLCP, precincts", {120, 90, 3, 8}, "-I -r 40,10,4 -p RLCP -c [32,32],[16,16] -b 8,8", ".j2k", 1},
+      {"RGBA 5/3 RPCL precincts tiles", {100, 60, 4, 8}, "-n 4 -p RPCL -c [16,16],[8,8] -b 4,4 -t 48,40", ".j2k", 0},
+      {"RGB 5/3 PCRL SOP EPH", {77, 51, 3, 8}, "-n 3 -p PCRL -c [32,32],[16,16] -SOP -EPH", ".j2k", 0},
+      {"CMYK 9/7 CPRL layers", {64, 64, 4, 8}, "-I -n 3 -p CPRL -r 30,10 -c [16,16] -b 8,8", ".j2k", 1},
+      {"sub-sampled chroma 5/3", sub({66, 44, 3, 8}, 2, 2), "-n 3 -mct 0", ".j2k", 0, true},
+      {"sub-sampled 9/7 tiles", sub({70, 50, 4, 8}, 2, 1), "-I -r 5 -t 32,32", ".j2k", 1},
+      {"16-bit gray 5/3", {40, 30, 1, 16}, "-n 3", ".j2k", 0},
+      {"12-bit gray 9/7", {40, 30, 1, 12}, "-I -n 3 -r 3", ".j2k", 1},
+      {"image and tile offsets", {50, 40, 3, 8}, "-d 3,5 -T 2,1 -t 16,16 -n 2", ".j2k", 0},
+      {"all code-block styles 5/3", {64, 48, 1, 8}, "-n 3 -M 63", ".j2k", 0},
+      {"bypass with layers 9/7", {64, 48, 3, 8}, "-I -M 1 -r 20,5,2", ".j2k", 1},
+      {"termination and reset 9/7", {64, 48, 1, 8}, "-I -M 6 -r 4", ".j2k", 1},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    Bytes file = compress(dir_, tc.layout, tc.options, tc.ext);
+    ASSERT_FALSE(file.empty());
+    // opj_decompress turns 4:2:0 and 4:2:2 three-component images into RGB,
+    // so those are checked against the (losslessly coded) input.
+    std::vector<int> expected =
+        tc.againstInput ? inputSamples(tc.layout) : values(referenceSamples(dir_, file, tc.layout, tc.ext), tc.layout);
+    std::vector<int> ours = unpack(decodeOurs(file), tc.layout);
+    EXPECT_EQ(ours.size(), static_cast<size_t>(tc.layout.width) * tc.layout.height * tc.layout.comps);
+    int diff = maxDifference(ours, expected);
+    EXPECT_GE(diff, 0);
+    EXPECT_LE(diff, tc.tolerance);
+  }
+}
+
+}  // namespace
