@@ -242,4 +242,134 @@ TEST_F(Jpeg2000DecoderTest, MatchesOpenJpeg) {
   }
 }
 
+// ---- JP2 files built by hand around opj_compress codestreams ----
+
+Bytes be16(uint32_t v) { return Bytes{static_cast<char>(v >> 8), static_cast<char>(v)}; }
+Bytes be32(uint32_t v) { return be16(v >> 16) + be16(v & 0xFFFF); }
+Bytes box(const char* type, const Bytes& body) { return be32(static_cast<uint32_t>(body.size() + 8)) + type + body; }
+
+Bytes makeJp2(const Bytes& codestream, const Layout& l, uint32_t colorSpace, const Bytes& moreHeaderBoxes) {
+  Bytes ihdr = be32(l.height) + be32(l.width) + be16(l.comps) + static_cast<char>(l.bits - 1) + '\x07' + '\0' + '\0';
+  Bytes colr = Bytes{'\x01', '\0', '\0'} + be32(colorSpace);
+  return box("jP  ", be32(0x0D0A870A)) + box("ftyp", Bytes("jp2 ") + be32(0) + "jp2 ") +
+         box("jp2h", box("ihdr", ihdr) + box("colr", colr) + moreHeaderBoxes) + box("jp2c", codestream);
+}
+
+PdfObject dictWithColorSpace() {
+  PdfObject d = PdfObject::makeDict(nullptr);
+  d.getDict()->insert("ColorSpace", PdfObject::makeName("DeviceGray"));
+  return d;
+}
+
+TEST_F(Jpeg2000DecoderTest, PaletteAppliedOnlyWithoutColorSpace) {
+  // Indices 0..3 coded losslessly, and a 4-entry RGB palette.
+  const Layout l{24, 16, 1, 8};
+  Bytes indices;
+  for (int y = 0; y < l.height; ++y)
+    for (int x = 0; x < l.width; ++x) indices.push_back(static_cast<char>((x / 3 + y) % 4));
+  writeFile(dir_.file("idx.raw"), indices);
+  ASSERT_EQ(std::system(("opj_compress -i " + dir_.file("idx.raw") + " -F 24,16,1,8,u -o " + dir_.file("idx.j2k") +
+                         " -n 2 >/dev/null 2>&1").c_str()), 0);
+  const unsigned char colors[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {10, 20, 30}};
+  Bytes pclr = be16(4) + '\x03' + Bytes(3, '\x07');
+  for (const auto& c : colors) pclr += Bytes(reinterpret_cast<const char*>(c), 3);
+  Bytes cmap;
+  for (int col = 0; col < 3; ++col) cmap += be16(0) + '\x01' + static_cast<char>(col);
+  Bytes jp2 = makeJp2(readFile(dir_.file("idx.j2k")), l, 16, box("pclr", pclr) + box("cmap", cmap));
+
+  Bytes rgb = decodeOurs(jp2);
+  ASSERT_EQ(rgb.size(), indices.size() * 3);
+  for (size_t i = 0; i < indices.size(); ++i)
+    for (int c = 0; c < 3; ++c) ASSERT_EQ(static_cast<uint8_t>(rgb[3 * i + c]), colors[static_cast<int>(indices[i])][c]);
+  // With a "ColorSpace" (an Indexed space, say) the indices are delivered.
+  EXPECT_EQ(decodeOurs(jp2, dictWithColorSpace()), indices);
+
+  int bits = 0, mode = 0;
+  Jpeg2000Decoder(MemorySource::copyOf(jp2.data(), static_cast<int64_t>(jp2.size()))).reportImageFormat(&bits, &mode);
+  EXPECT_EQ(bits, 8);
+  EXPECT_EQ(mode, kColorModeRgb);
+}
+
+TEST_F(Jpeg2000DecoderTest, OpacityChannelsAreLeftOut) {
+  const Layout l{20, 12, 4, 8};
+  Bytes codestream = compress(dir_, l, "-n 2", ".j2k");
+  Bytes cdef = be16(4);
+  for (int c = 0; c < 4; ++c) cdef += be16(c) + be16(c == 3 ? 1 : 0) + be16(c == 3 ? 0 : c + 1);
+  Bytes jp2 = makeJp2(codestream, l, 16, box("cdef", cdef));
+  std::vector<int> all = inputSamples(l), color;
+  for (size_t i = 0; i < all.size(); ++i)
+    if (i % 4 != 3) color.push_back(all[i]);
+  Layout rgb = l;
+  rgb.comps = 3;
+  EXPECT_EQ(unpack(decodeOurs(jp2), rgb), color);
+  int bits = 0, mode = 0;
+  Jpeg2000Decoder(MemorySource::copyOf(jp2.data(), static_cast<int64_t>(jp2.size()))).reportImageFormat(&bits, &mode);
+  EXPECT_EQ(mode, kColorModeRgb);
+}
+
+TEST_F(Jpeg2000DecoderTest, ReportsFormatFromHeaders) {
+  struct Case {
+    const char* name;
+    Layout layout;
+    bool jp2;
+    uint32_t colorSpace;
+    int bits, mode;
+  };
+  const Case cases[] = {
+      {"bare gray", {8, 8, 1, 8}, false, 0, 8, kColorModeGray},
+      {"bare RGB", {8, 8, 3, 8}, false, 0, 8, kColorModeRgb},
+      {"bare CMYK", {8, 8, 4, 8}, false, 0, 8, kColorModeCmyk},
+      {"bare 12-bit gray", {8, 8, 1, 12}, false, 0, 12, kColorModeGray},
+      {"JP2 sRGB", {8, 8, 3, 8}, true, 16, 8, kColorModeRgb},
+      {"JP2 gray", {8, 8, 1, 8}, true, 17, 8, kColorModeGray},
+      {"JP2 CMYK", {8, 8, 4, 8}, true, 12, 8, kColorModeCmyk},
+      {"JP2 unknown space: from the codestream", {8, 8, 3, 8}, true, 9, 8, kColorModeRgb},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    Bytes file = compress(dir_, tc.layout, "-n 2", ".j2k");
+    if (tc.jp2) file = makeJp2(file, tc.layout, tc.colorSpace, {});
+    int bits = 0, mode = 0;
+    Jpeg2000Decoder(MemorySource::copyOf(file.data(), static_cast<int64_t>(file.size())))
+        .reportImageFormat(&bits, &mode);
+    EXPECT_EQ(bits, tc.bits);
+    EXPECT_EQ(mode, tc.mode);
+  }
+}
+
+TEST_F(Jpeg2000DecoderTest, TruncatedDataKeepsWhatWasDecoded) {
+  const Layout l{64, 48, 3, 8};
+  Bytes file = compress(dir_, l, "-n 3 -t 16,16", ".j2k");
+  const std::vector<int> full = unpack(decodeOurs(file), l);
+  ASSERT_EQ(full, inputSamples(l));
+  // Cut anywhere: no crash, and either nothing (header lost) or the whole
+  // image size, whose first tile is exact once its data is complete.
+  for (size_t cut = 0; cut < file.size(); cut += 61) {
+    SCOPED_TRACE(cut);
+    std::vector<int> part = unpack(decodeOurs(file.substr(0, cut)), l);
+    if (part.empty()) continue;
+    ASSERT_EQ(part.size(), full.size());
+    if (cut > file.size() / 2) {
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16 * 3; ++x) ASSERT_EQ(part[y * 64 * 3 + x], full[y * 64 * 3 + x]);
+    }
+  }
+  // A JP2 cut inside its header boxes gives no data.
+  Bytes jp2 = makeJp2(file, l, 16, {});
+  EXPECT_TRUE(decodeOurs(jp2.substr(0, 40)).empty());
+}
+
+TEST_F(Jpeg2000DecoderTest, RegionOfInterestMarkerIsReportedAndSkipped) {
+  const Layout l{16, 16, 1, 8};
+  Bytes file = compress(dir_, l, "-n 2", ".j2k");
+  // After SOC and SIZ: RGN for component 0, style 0, shift 0.
+  size_t sizEnd = 4 + ((static_cast<uint8_t>(file[4]) << 8) | static_cast<uint8_t>(file[5]));
+  Bytes withRgn = file.substr(0, sizEnd) + Bytes("\xFF\x5E\x00\x05\x00\x00\x00", 7) + file.substr(sizEnd);
+  testing::internal::CaptureStderr();
+  Bytes out = decodeOurs(withRgn);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("RGN\n"), std::string::npos);
+  EXPECT_EQ(unpack(out, l), inputSamples(l));
+}
+
 }  // namespace
