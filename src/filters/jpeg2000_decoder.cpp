@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstring>
 
 #include "filters/jpx_codestream.h"
@@ -107,12 +108,13 @@ void Jpeg2000Decoder::storeTile(const JpxCodestream& cs, JpxTile& tile) {
         int32_t* y = c0.ints.data();
         int32_t* u = c1.ints.data();
         int32_t* v = c2.ints.data();
+        // 64-bit sums: damaged data can hold any coefficient.
         for (size_t i = 0; i < n; ++i) {
-          int32_t g = y[i] - ((u[i] + v[i]) >> 2);
-          int32_t r = v[i] + g;
-          int32_t b = u[i] + g;
+          int64_t g = y[i] - ((static_cast<int64_t>(u[i]) + v[i]) >> 2);
+          int32_t r = static_cast<int32_t>(std::clamp<int64_t>(v[i] + g, INT32_MIN, INT32_MAX));
+          int32_t b = static_cast<int32_t>(std::clamp<int64_t>(u[i] + g, INT32_MIN, INT32_MAX));
           y[i] = r;
-          u[i] = g;
+          u[i] = static_cast<int32_t>(std::clamp<int64_t>(g, INT32_MIN, INT32_MAX));
           v[i] = b;
         }
       } else {
@@ -148,12 +150,15 @@ void Jpeg2000Decoder::storeTile(const JpxCodestream& cs, JpxTile& tile) {
       if (tc.reversible) {
         const int32_t* src = tc.ints.data() + static_cast<size_t>(y) * w;
         for (int32_t x = 0; x < w; ++x)
-          dst[x] = static_cast<uint16_t>(static_cast<uint32_t>(std::clamp(src[x] + shift, lo, hi)) & mask);
+          dst[x] = static_cast<uint16_t>(
+              static_cast<uint32_t>(std::clamp<int64_t>(int64_t{src[x]} + shift, lo, hi)) & mask);
       } else {
         const float* src = tc.floats.data() + static_cast<size_t>(y) * w;
         const float flo = static_cast<float>(lo), fhi = static_cast<float>(hi), fs = static_cast<float>(shift);
         for (int32_t x = 0; x < w; ++x) {
-          float f = std::clamp(src[x] + fs + 0.5f, flo, fhi + 0.5f);
+          float f = src[x] + fs + 0.5f;
+          // NaN (from damaged data) counts as the lowest value.
+          f = f >= flo ? (f <= fhi ? f : fhi) : flo;
           int32_t v = static_cast<int32_t>(std::floor(f));
           dst[x] = static_cast<uint16_t>(static_cast<uint32_t>(std::min(v, hi)) & mask);
         }
@@ -191,17 +196,28 @@ void Jpeg2000Decoder::decodeImage() {
   JpxBlockDecoder blockDecoder;
   JpxWavelet wavelet;
   auto tile = std::make_unique<JpxTile>();
+  int decoded = 0;
   for (uint32_t t = 0; t < cs.tileParts.size(); ++t) {
     if (cs.tileParts[t].empty()) continue;
-    if (tile->decode(cs, t, blockDecoder, wavelet)) storeTile(cs, *tile);
+    if (tile->decode(cs, t, blockDecoder, wavelet)) {
+      storeTile(cs, *tile);
+      ++decoded;
+    }
   }
   tile.reset();
+  // Without a single tile there is nothing to show.
+  if (decoded == 0) return;
   planChannels(header, numComps, !hasColorSpaceEntry());
   width_ = static_cast<int32_t>(cs.x1 - cs.x0);
   height_ = static_cast<int32_t>(cs.y1 - cs.y0);
   allBytes_ = palette_.entries == 0;
   for (const Channel& ch : channels_)
     if (ch.depth != 8 || planes_[ch.plane].dx != 1 || planes_[ch.plane].dy != 1) allBytes_ = false;
+  // Sub-sampled components make few samples but full-width rows.
+  if (static_cast<int64_t>(width_) * static_cast<int64_t>(channels_.size()) > limits::kMaxImageRowSamples) {
+    width_ = height_ = 0;
+    return;
+  }
   int64_t rowBits = 0;
   for (const Channel& ch : channels_) rowBits += ch.depth;
   line_.assign(static_cast<size_t>((rowBits * width_ + 7) / 8), 0);

@@ -305,6 +305,7 @@ void JpxTile::progressPositions(int order) {
     // Whether (x, y) starts a precinct of resolution r of component c; if
     // so, its packets for every layer are read.
     JpxTileComponent& tc = comps[c];
+    if (++steps > limits::kMaxJpxPositionSteps) return false;
     if (r > tc.levels) return true;
     JpxResolution& res = tc.res[r];
     if (res.precinctsWide == 0 || res.precinctsHigh == 0) return true;

@@ -101,11 +101,19 @@ void interleaveRows(T* data, ptrdiff_t stride, int32_t width, int32_t sn, int32_
     std::memcpy(data + (2 * i + 1 - cas) * stride, scratch + static_cast<ptrdiff_t>(i) * width, rowBytes);
 }
 
+// Damaged data can make any coefficient; the sums wrap (two's complement)
+// instead of overflowing, so garbage stays garbage and nothing undefined
+// happens.
+inline int32_t wrapAdd(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
 struct Lift53Low {
-  int32_t operator()(int32_t v, int32_t a, int32_t b) const { return v - ((a + b + 2) >> 2); }
+  int32_t operator()(int32_t v, int32_t a, int32_t b) const {
+    return wrapAdd(v, -(wrapAdd(wrapAdd(a, b), 2) >> 2));
+  }
 };
 struct Lift53High {
-  int32_t operator()(int32_t v, int32_t a, int32_t b) const { return v + ((a + b) >> 1); }
+  int32_t operator()(int32_t v, int32_t a, int32_t b) const { return wrapAdd(v, wrapAdd(a, b) >> 1); }
 };
 struct Lift97 {
   float c;

@@ -89,10 +89,10 @@ inline constexpr int64_t kMaxJpxTileCodeBlocks = int64_t{1} << 20;
 // Coding passes of one code-block: 3 per bit-plane, and at most 30
 // bit-planes fit the 32-bit coefficients.
 inline constexpr int kMaxJpxCodingPasses = 96;
-// Grid positions a position-driven progression (RPCL, PCRL, CPRL) visits
-// in one tile: tiny precincts on one component and large ones on another
-// make most steps empty. Real files need a few thousand; reading stops
-// there.
+// Grid positions (times the resolutions and components tried at each) a
+// position-driven progression (RPCL, PCRL, CPRL) visits in one tile: tiny
+// precincts on one component and large ones on another make most steps
+// empty. Real files need some thousands; reading stops there.
 inline constexpr int64_t kMaxJpxPositionSteps = int64_t{1} << 24;
 
 // ---- cross-reference table and document (pdf/xref, pdf/document) ----
