@@ -4,12 +4,15 @@
 // at 10:1, irreversible transform) by opj_compress, plus every .jp2, .j2k
 // or .jpx file of the folder named by TAVREL_JPX_SAMPLES (say, image
 // streams taken out of PDFs with qpdf). opj_decompress runs as a process
-// writing raw samples, so both sides are timed in wall-clock time and the
-// reference pays its start-up and output writing (a few milliseconds per
-// file). Needs libopenjp2-tools. After the runs the program prints the
+// writing raw samples; both sides are timed in CPU time (ours: this
+// thread's, the reference: its processes' user + system time), so a busy
+// machine does not distort the ratio. The reference pays its start-up and
+// output writing (a few milliseconds per file). Needs libopenjp2-tools. After the runs the program prints the
 // ratio of the two throughputs (ours / OpenJPEG).
 #include <benchmark/benchmark.h>
 #include <dirent.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -106,6 +109,18 @@ const std::vector<Sample>& samples() {
   return kSamples;
 }
 
+double threadSeconds() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+double childSeconds() {
+  rusage u;
+  getrusage(RUSAGE_CHILDREN, &u);
+  return u.ru_utime.tv_sec + u.ru_utime.tv_usec * 1e-6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec * 1e-6;
+}
+
 int64_t totalSamples() {
   int64_t n = 0;
   for (const Sample& s : samples()) n += static_cast<int64_t>(s.samples);
@@ -116,10 +131,12 @@ void BM_TavrelJpx(benchmark::State& state) {
   if (samples().empty()) state.SkipWithError("no samples (opj_compress missing?)");
   std::vector<uint8_t> buf(1 << 16);
   for (auto _ : state) {
+    const double start = threadSeconds();
     for (const Sample& s : samples()) {
       if (decodeOurs(s.data, buf) != s.samples) state.SkipWithError("output size changed");
       benchmark::DoNotOptimize(buf.data());
     }
+    state.SetIterationTime(threadSeconds() - start);
   }
   state.SetBytesProcessed(state.iterations() * totalSamples());
 }
@@ -128,23 +145,25 @@ void BM_OpjDecompress(benchmark::State& state) {
   if (samples().empty()) state.SkipWithError("no samples (opj_compress missing?)");
   const std::string out = workDir() + "/out.raw";
   for (auto _ : state) {
+    const double start = childSeconds();
     for (const Sample& s : samples()) {
       std::string cmd = "opj_decompress -threads 1 -i " + s.path + " -o " + out + " >/dev/null 2>&1";
       if (std::system(cmd.c_str()) != 0) state.SkipWithError("opj_decompress failed");
     }
+    state.SetIterationTime(childSeconds() - start);
   }
   state.SetBytesProcessed(state.iterations() * totalSamples());
 }
 
-BENCHMARK(BM_TavrelJpx)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_OpjDecompress)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_TavrelJpx)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(BM_OpjDecompress)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int rc = bench::runWithThroughputSummary(argc, argv, [](const bench::ThroughputReporter& r) {
-    const double ours = r.rate("BM_TavrelJpx/min_time:2.000/real_time");
-    const double opj = r.rate("BM_OpjDecompress/min_time:2.000/real_time");
+    const double ours = r.rate("BM_TavrelJpx/min_time:2.000/manual_time");
+    const double opj = r.rate("BM_OpjDecompress/min_time:2.000/manual_time");
     if (ours > 0 && opj > 0)
       std::printf("Decoded %lld samples in %zu images per pass; Jpeg2000Decoder/opj_decompress throughput ratio: %.2f\n",
                   static_cast<long long>(totalSamples()), samples().size(), ours / opj);

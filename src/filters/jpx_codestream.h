@@ -29,7 +29,12 @@ struct JpxCodingStyle {
   uint8_t cbw = 4, cbh = 4;  // code-block size exponents (log2)
   uint8_t blockStyle = 0;
   bool reversible = true;  // 5/3 wavelet (false: 9/7)
-  uint8_t ppx[33] = {}, ppy[33] = {};  // precinct exponents per resolution
+  uint8_t ppx[33], ppy[33];  // precinct exponents per resolution
+
+  // Without precincts a resolution is one precinct of 2^15 samples.
+  JpxCodingStyle() {
+    for (int r = 0; r < 33; ++r) ppx[r] = ppy[r] = 15;
+  }
 };
 
 // Quantisation of one component (QCD/QCC): per sub-band, the exponent and
