@@ -17,8 +17,9 @@
 // Indexed space, say) the indices are delivered.
 //
 // Bad input: a malformed box, a refused enumerated color space or an
-// unusable main header gives no data; a damaged or truncated tile keeps
-// what its code-blocks received, tiles never reached decode as mid-gray.
+// unusable main header gives no data, and so does a codestream in which no
+// tile can be decoded; a damaged or truncated tile keeps what its
+// code-blocks received, and tiles never reached decode as mid-gray.
 // The unsupported markers RGN, POC, PPM and PPT are reported on stderr
 // (one line each) and skipped. Sizes are bounded by limits::kMaxJpx*.
 #pragma once
