@@ -372,4 +372,45 @@ TEST_F(Jpeg2000DecoderTest, RegionOfInterestMarkerIsReportedAndSkipped) {
   EXPECT_EQ(unpack(out, l), inputSamples(l));
 }
 
+// A codestream with one empty tile-part for tile 0: every other tile, and
+// tile 0 itself (no packets), decodes to mid-gray.
+Bytes makeCodestream(uint32_t width, uint32_t height, uint32_t tileW, uint32_t tileH, int comps, int depth,
+                     int levels) {
+  Bytes siz = be16(0) + be32(width) + be32(height) + be32(0) + be32(0) + be32(tileW) + be32(tileH) + be32(0) +
+              be32(0) + be16(comps);
+  for (int c = 0; c < comps; ++c) siz += Bytes{static_cast<char>(depth - 1), '\x01', '\x01'};
+  Bytes cod = Bytes{'\0', '\0'} + be16(1) + Bytes{'\0', static_cast<char>(levels), '\x04', '\x04', '\0', '\x01'};
+  Bytes qcd = Bytes{'\x40'} + Bytes(1 + 3 * levels, static_cast<char>(9 << 3));
+  auto segment = [](uint32_t marker, const Bytes& body) { return be16(marker) + be16(body.size() + 2) + body; };
+  return be16(0xFF4F) + segment(0xFF51, siz) + segment(0xFF52, cod) + segment(0xFF5C, qcd) +
+         segment(0xFF90, be16(0) + be32(0) + Bytes{'\0', '\x01'}) + be16(0xFF93);
+}
+
+TEST(Jpeg2000DecoderLimits, HeadersAtAndOverTheBounds) {
+  struct Case {
+    const char* name;
+    Bytes codestream;
+    size_t bytes;  // decoded size; 0 for refused
+  };
+  const Case cases[] = {
+      {"65535 tiles", makeCodestream(255, 257, 1, 1, 1, 8, 0), 255 * 257},
+      {"65536 tiles", makeCodestream(256, 256, 1, 1, 1, 8, 0), 0},
+      {"256 components", makeCodestream(2, 1, 2, 1, 256, 8, 1), 2 * 256},
+      {"257 components", makeCodestream(2, 1, 2, 1, 257, 8, 1), 0},
+      {"16-bit samples", makeCodestream(3, 2, 3, 2, 1, 16, 1), 3 * 2 * 2},
+      {"17-bit samples", makeCodestream(3, 2, 3, 2, 1, 17, 1), 0},
+      {"32 levels", makeCodestream(4, 4, 4, 4, 1, 8, 32), 16},
+      {"33 levels", makeCodestream(4, 4, 4, 4, 1, 8, 33), 0},
+      {"samples over the bound", makeCodestream(1 << 14, (1 << 13) + 1, 1 << 14, 1 << 14, 1, 8, 1), 0},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    Bytes out = decodeOurs(tc.codestream);
+    EXPECT_EQ(out.size(), tc.bytes);
+    if (!out.empty()) {
+      EXPECT_EQ(static_cast<uint8_t>(out[0]), 128);
+    }
+  }
+}
+
 }  // namespace
