@@ -276,8 +276,7 @@ bool Jpeg2000Decoder::produceLine() {
         int32_t i = std::clamp(static_cast<int32_t>(floorDiv(gridX, p.dx)) - p.firstX, 0, p.width - 1);
         uint32_t v = p.samples[static_cast<size_t>(rowIndex_[k]) * p.width + i];
         if (ch.paletteColumn >= 0) {
-          int32_t index = p.isSigned ? static_cast<int32_t>(v) : static_cast<int32_t>(v);
-          index = std::clamp(index, 0, palette_.entries - 1);
+          int32_t index = std::clamp(static_cast<int32_t>(v), 0, palette_.entries - 1);
           int32_t pv = palette_.values[static_cast<size_t>(index) * palette_.columns + ch.paletteColumn];
           int depth = palette_.depth[ch.paletteColumn];
           if (depth > 16) pv >>= depth - 16;

@@ -185,7 +185,6 @@ bool JpxCodestream::read(const uint8_t* data, size_t size) {
   mainStyle.codingSet.assign(numComps, 0);
   mainStyle.quantSet.assign(numComps, 0);
   size_t pos = 4 + be16(data + 4);
-  bool haveCod = false, haveQcd = false;
   // Main header.
   for (;;) {
     if (pos + 2 > size) return false;
@@ -195,12 +194,8 @@ bool JpxCodestream::read(const uint8_t* data, size_t size) {
     size_t len = be16(data + pos + 2);
     if (len < 2 || pos + 2 + len > size) return false;
     if (!readSegment(marker, data + pos + 4, len - 2, &mainStyle)) return false;
-    haveCod |= marker == kCod;
-    haveQcd |= marker == kQcd;
     pos += 2 + len;
   }
-  (void)haveCod;
-  (void)haveQcd;
   // Tile-parts.
   tileParts.assign(static_cast<size_t>(tilesX) * tilesY, {});
   while (pos + 12 <= size && be16(data + pos) == kSot && be16(data + pos + 2) == 10) {

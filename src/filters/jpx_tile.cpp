@@ -118,8 +118,7 @@ bool JpxTile::setUp(const JpxCodestream& cs, uint32_t index) {
   return true;
 }
 
-bool JpxTile::buildPrecinct(JpxTileComponent& tc, JpxResolution& res, int64_t index) {
-  (void)tc;
+bool JpxTile::buildPrecinct(JpxResolution& res, int64_t index) {
   auto prec = std::make_unique<JpxPrecinct>();
   const int64_t px = res.precinctX0 + index % res.precinctsWide;
   const int64_t py = res.precinctY0 + index / res.precinctsWide;
@@ -160,7 +159,7 @@ bool JpxTile::readPacket(int c, int r, int64_t index, int layer) {
   JpxTileComponent& tc = comps[c];
   JpxResolution& res = tc.res[r];
   if (index < 0 || index >= static_cast<int64_t>(res.precincts.size())) return true;
-  if (!res.precincts[index] && !buildPrecinct(tc, res, index)) {
+  if (!res.precincts[index] && !buildPrecinct(res, index)) {
     reader_.markEnded();
     return false;
   }
@@ -451,7 +450,6 @@ void JpxTile::decodeBlocks(JpxBlockDecoder& blockDecoder) {
           }
         }
       }
-      // The code-block data of this resolution is no longer needed.
     }
   }
 }

@@ -89,7 +89,7 @@ private:
   void readPackets();
   // Reads one packet; false when the data has ended.
   bool readPacket(int c, int r, int64_t precinct, int layer);
-  bool buildPrecinct(JpxTileComponent& tc, JpxResolution& res, int64_t index);
+  bool buildPrecinct(JpxResolution& res, int64_t index);
   void progressPositions(int order);
   void decodeBlocks(JpxBlockDecoder& blockDecoder);
 
