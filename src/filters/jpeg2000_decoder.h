@@ -1,5 +1,5 @@
 // Jpeg2000Decoder ("JPXDecode"): our own JPEG 2000 decoder (ITU-T T.800
-// part 1) for JP2-wrapped images and bare codestreams: every progression
+// core coding system) for JP2-wrapped images and bare codestreams: every progression
 // order, tiles, precincts, layers, sub-sampled components, the 5/3 and 9/7
 // wavelets and the reversible and irreversible component transforms. The
 // whole image is decoded at restart(); rows are then delivered
