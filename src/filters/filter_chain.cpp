@@ -11,6 +11,7 @@
 #include "filters/hex_decoder.h"
 #include "filters/jpeg_decoder.h"
 #include "filters/jbig2_decoder.h"
+#include "filters/jpeg2000_decoder.h"
 #include "filters/lzw_decoder.h"
 #include "filters/run_length_decoder.h"
 #include "pdf/object/pdf_array.h"
@@ -57,8 +58,11 @@ std::unique_ptr<PdfStream> makeFlate(std::unique_ptr<PdfStream> inner, const Dec
                                         p.getInt("Colors", 1), p.getInt("BitsPerComponent", 8));
 }
 
-// One row per filter. The JPEG 2000 decoder ("JPXDecode") joins here as a
-// row; until then its name falls through to the EmptyDecoder.
+std::unique_ptr<PdfStream> makeJpx(std::unique_ptr<PdfStream> inner, const DecodeParams&) {
+  return std::make_unique<Jpeg2000Decoder>(std::move(inner));
+}
+
+// One row per filter.
 const DecoderRow kDecoders[] = {
     {"ASCIIHexDecode", "AHx", makeHex},
     {"ASCII85Decode", "A85", makeBase85},
@@ -68,6 +72,7 @@ const DecoderRow kDecoders[] = {
     {"FlateDecode", "Fl", makeFlate},
     {"DCTDecode", "DCT", makeJpeg},
     {"JBIG2Decode", nullptr, makeJbig2},
+    {"JPXDecode", nullptr, makeJpx},
 };
 
 }  // namespace

@@ -63,6 +63,37 @@ inline constexpr int64_t kMaxJbig2TextPlacementBytes = int64_t{1} << 30;
 // Referred-to segment numbers kept per JBIG2 segment: real segments refer
 // to a handful; further references are ignored.
 inline constexpr int64_t kMaxJbig2ReferredSegments = 4096;
+// JPEG 2000 ("JPXDecode"). Bytes read into memory from one stream (the data
+// may come out of a decompressing filter); the rest is ignored.
+inline constexpr int64_t kMaxJpxInputBytes = int64_t{1} << 28;
+// Samples of one image, all components together (a 6500 x 6500 RGB image):
+// the image is kept whole (2 bytes a sample) and a tile needs 4 bytes a
+// sample while it is decoded. Larger images are refused (no output).
+inline constexpr int64_t kMaxJpxSamples = int64_t{1} << 27;
+// Components: an output pixel holds all of them, and PDF color spaces have
+// at most 32 (DeviceN); the format allows 16384.
+inline constexpr uint32_t kMaxJpxComponents = 256;
+// Bits per component: PDF images have at most 16, and deeper samples with
+// the wavelet gains would overflow the 32-bit coefficients.
+inline constexpr int kMaxJpxDepth = 16;
+// Decomposition levels (the format's own maximum).
+inline constexpr int kMaxJpxLevels = 32;
+// Tiles of the tile grid: tile-part headers number tiles with 16 bits.
+inline constexpr int64_t kMaxJpxTiles = 65535;
+// Precincts and code-blocks one tile may lay out: a 16384 x 16384 tile
+// with 64 x 64 code-blocks has 65536 per component. Each costs some 100
+// bytes once a packet reaches it; a tile over the bound keeps what it
+// decoded so far.
+inline constexpr int64_t kMaxJpxTilePrecincts = int64_t{1} << 22;
+inline constexpr int64_t kMaxJpxTileCodeBlocks = int64_t{1} << 20;
+// Coding passes of one code-block: 3 per bit-plane, and at most 30
+// bit-planes fit the 32-bit coefficients.
+inline constexpr int kMaxJpxCodingPasses = 96;
+// Grid positions (times the resolutions and components tried at each) a
+// position-driven progression (RPCL, PCRL, CPRL) visits in one tile: tiny
+// precincts on one component and large ones on another make most steps
+// empty. Real files need some thousands; reading stops there.
+inline constexpr int64_t kMaxJpxPositionSteps = int64_t{1} << 24;
 
 // ---- cross-reference table and document (pdf/xref, pdf/document) ----
 // Object numbers a cross-reference table may hold (ISO 32000-1 annex C caps
