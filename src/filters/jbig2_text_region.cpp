@@ -166,7 +166,9 @@ void Jbig2TextRegion::decodeInstances(const Jbig2TextParams& p, const std::vecto
     if (number(p.fs, &Jbig2TextContexts::iafs, &dfs) != Result::Value) return;
     firstS = clamp(firstS + dfs);
     int64_t s = firstS;
-    for (bool first = true; placed < p.instances; first = false) {
+    // A strip ends with an out-of-band S difference, also after the last
+    // instance (6.4.5 step 4c).
+    for (bool first = true;; first = false) {
       if (!first) {
         int64_t ds;
         const Result r = number(p.ds, &Jbig2TextContexts::iads, &ds);
