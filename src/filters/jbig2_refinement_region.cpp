@@ -33,7 +33,10 @@ inline int typicalValue(const Jbig2Bitmap& ref, int64_t rx, int64_t ry) {
 template <int T>
 void decodeTemplate(MqDecoder& mq, uint8_t* cx, const Jbig2RefinementParams& p, const Jbig2Bitmap& ref, int64_t dx,
                     int64_t dy, Jbig2Bitmap* bm) {
-  constexpr uint32_t kLtpContext = T == 0 ? 0x100 : 0x080;
+  // The typical-prediction bit's context: template 0 the context of a lone
+  // black reference pixel at the centre; template 1 that of a lone black
+  // reference pixel right of it (as jbig2dec decodes it).
+  constexpr uint32_t kLtpContext = T == 0 ? 0x100 : 0x040;
   int ltp = 0;
   for (int32_t y = 0; y < bm->height() && !mq.exhausted(); ++y) {
     uint8_t* out = bm->row(y);

@@ -110,9 +110,11 @@ bool Jbig2SymbolDictionary::read(const uint8_t* data, size_t size, const std::ve
       contexts = previous->retainedGeneric_;
   }
   // The aggregate text region procedure's state, with the refinement
-  // contexts (T.88 6.5.8.2, Table 17: symbol codes of the whole
-  // dictionary's length).
-  const int32_t codeLength = jbig2SymbolCodeLength(inputCount + newCount);
+  // contexts (T.88 6.5.8.2, Table 17). Symbol identifiers have the code
+  // length of the whole dictionary (6.5.8.2.3), Huffman-coded ones at
+  // least one bit.
+  int32_t codeLength = jbig2SymbolCodeLength(inputCount + newCount);
+  if (huffman && codeLength == 0) codeLength = 1;
   std::unique_ptr<Jbig2TextContexts> text;
   Jbig2TextParams textParams;
   if (refineAggregate) {
