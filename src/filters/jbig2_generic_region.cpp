@@ -52,6 +52,10 @@ void decodeTemplate(MqDecoder& mq, uint8_t* cx, const Jbig2GenericParams& p, Jbi
   auto px = [w](const uint8_t* r, int32_t x) -> uint32_t {
     return r && x < w ? (r[x >> 3] >> (7 - (x & 7))) & 1u : 0u;
   };
+  // An adaptive pixel: its row (null outside the bitmap) and column.
+  auto at = [w](const uint8_t* r, int32_t x) -> uint32_t {
+    return r && static_cast<uint32_t>(x) < static_cast<uint32_t>(w) ? (r[x >> 3] >> (7 - (x & 7))) & 1u : 0u;
+  };
   int ltp = 0;
   // Rows after the coded data is used up stay white.
   for (int32_t y = 0; y < h && !mq.exhausted(); ++y) {
@@ -69,6 +73,8 @@ void decodeTemplate(MqDecoder& mq, uint8_t* cx, const Jbig2GenericParams& p, Jbi
     }
     const uint8_t* r1 = y >= 1 ? bm->row(y - 1) : nullptr;
     const uint8_t* r2 = y >= 2 ? bm->row(y - 2) : nullptr;
+    const uint8_t* atRow[4];
+    for (int i = 0; i < 4; ++i) atRow[i] = y + aty[i] >= 0 && y + aty[i] < h ? bm->row(y + aty[i]) : nullptr;
     uint32_t l0 = 0, l1 = 0, l2 = 0;
     if constexpr (T == 0 || T == 1) l1 = px(r1, 0) << 1 | px(r1, 1);
     if constexpr (T == 2 || T == 3) l1 = px(r1, 0);
@@ -80,21 +86,21 @@ void decodeTemplate(MqDecoder& mq, uint8_t* cx, const Jbig2GenericParams& p, Jbi
       if constexpr (T == 0) {
         l1 = ((l1 << 1) | px(r1, x + 2)) & 0x1F;
         l2 = ((l2 << 1) | px(r2, x + 1)) & 0x7;
-        ctx = l0 | static_cast<uint32_t>(bm->pixel(x + atx[0], y + aty[0])) << 4 | l1 << 5 |
-              static_cast<uint32_t>(bm->pixel(x + atx[1], y + aty[1])) << 10 |
-              static_cast<uint32_t>(bm->pixel(x + atx[2], y + aty[2])) << 11 | l2 << 12 |
-              static_cast<uint32_t>(bm->pixel(x + atx[3], y + aty[3])) << 15;
+        ctx = l0 | at(atRow[0], x + atx[0]) << 4 | l1 << 5 |
+              at(atRow[1], x + atx[1]) << 10 |
+              at(atRow[2], x + atx[2]) << 11 | l2 << 12 |
+              at(atRow[3], x + atx[3]) << 15;
       } else if constexpr (T == 1) {
         l1 = ((l1 << 1) | px(r1, x + 2)) & 0x1F;
         l2 = ((l2 << 1) | px(r2, x + 2)) & 0xF;
-        ctx = l0 | static_cast<uint32_t>(bm->pixel(x + atx[0], y + aty[0])) << 3 | l1 << 4 | l2 << 9;
+        ctx = l0 | at(atRow[0], x + atx[0]) << 3 | l1 << 4 | l2 << 9;
       } else if constexpr (T == 2) {
         l1 = ((l1 << 1) | px(r1, x + 1)) & 0xF;
         l2 = ((l2 << 1) | px(r2, x + 1)) & 0x7;
-        ctx = l0 | static_cast<uint32_t>(bm->pixel(x + atx[0], y + aty[0])) << 2 | l1 << 3 | l2 << 7;
+        ctx = l0 | at(atRow[0], x + atx[0]) << 2 | l1 << 3 | l2 << 7;
       } else {
         l1 = ((l1 << 1) | px(r1, x + 1)) & 0x1F;
-        ctx = l0 | static_cast<uint32_t>(bm->pixel(x + atx[0], y + aty[0])) << 4 | l1 << 5;
+        ctx = l0 | at(atRow[0], x + atx[0]) << 4 | l1 << 5;
       }
       int bit;
       if constexpr (Skip)
