@@ -167,6 +167,7 @@ TEST(Jbig2HalftoneTest, HalftoneRegionsRoundTrip) {
     int combineOp;
     bool defaultBlack;
     bool mmrPatterns;
+    bool mmrPlanes;
   };
   auto grid = [](int32_t w, int32_t h, int32_t x, int32_t y, uint16_t rx, uint16_t ry, bool zeroOutside) {
     jbig2test::HalftoneGrid g{w, h, x, y, rx, ry, {}};
@@ -180,11 +181,12 @@ TEST(Jbig2HalftoneTest, HalftoneRegionsRoundTrip) {
     return g;
   };
   const Case cases[] = {
-      {"axis-aligned grid, OR", grid(9, 8, 0, 0, 4 * 256, 0, false), false, 0, false, false},
-      {"offset grid, XOR on black", grid(9, 9, -2 * 256, 256, 4 * 256, 0, false), false, 2, true, false},
+      {"axis-aligned grid, OR", grid(9, 8, 0, 0, 4 * 256, 0, false), false, 0, false, false, false},
+      {"offset grid, XOR on black", grid(9, 9, -2 * 256, 256, 4 * 256, 0, false), false, 2, true, false, false},
       {"rotated grid with skipped cells", grid(14, 14, -8 * 256, 4 * 256, 3 * 256, 256 + 128, true), true, 0, false,
-       false},
-      {"MMR patterns", grid(9, 8, 0, 0, 4 * 256, 0, false), false, 0, false, true},
+       false, false},
+      {"MMR patterns", grid(9, 8, 0, 0, 4 * 256, 0, false), false, 0, false, true, false},
+      {"MMR gray-scale planes", grid(9, 8, 0, 0, 4 * 256, 0, false), false, 0, false, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -197,8 +199,13 @@ TEST(Jbig2HalftoneTest, HalftoneRegionsRoundTrip) {
       mmr = faxtest::encode(all, {faxtest::Coding::Group4});
     }
     const std::string dictionary = jbig2test::patternDictionary(pats, c.mmrPatterns ? &mmr : nullptr);
-    const std::string region =
-        jbig2test::halftoneRegion(36, 26, 2, 3, 0, c.defaultBlack, c.combineOp, c.skip, c.grid, 6, 4, 3);
+    // MMR planes follow each other, each ended by an EOFB.
+    std::string planes;
+    if (c.mmrPlanes)
+      for (const Image& p : jbig2test::grayPlanes(c.grid, 6))
+        planes += faxtest::encode(faxtest::Image{p.width, p.height, p.px}, {faxtest::Coding::Group4});
+    const std::string region = jbig2test::halftoneRegion(36, 26, 2, 3, 0, c.defaultBlack, c.combineOp, c.skip, c.grid,
+                                                         6, 4, 3, c.mmrPlanes ? &planes : nullptr);
     Image r = blank(36, 26, c.defaultBlack);
     for (int32_t m = 0; m < c.grid.gridH; ++m)
       for (int32_t n = 0; n < c.grid.gridW; ++n)

@@ -925,19 +925,34 @@ struct HalftoneGrid {
 inline int64_t cellX(const HalftoneGrid& g, int64_t m, int64_t n) { return (g.x + m * g.ry + n * g.rx) >> 8; }
 inline int64_t cellY(const HalftoneGrid& g, int64_t m, int64_t n) { return (g.y + m * g.rx - n * g.ry) >> 8; }
 
-// Halftone region data (arithmetic, template 0): the gray values as
-// Gray-coded bit-planes, most significant first. With skip, cells whose
+// The gray values as Gray-coded bit-planes, most significant first.
+inline std::vector<Image> grayPlanes(const HalftoneGrid& g, int patternCount) {
+  const int planes = symbolCodeLength(static_cast<size_t>(patternCount));
+  std::vector<Image> out;
+  for (int j = planes - 1; j >= 0; --j) {
+    Image plane{g.gridW, g.gridH, std::vector<uint8_t>(static_cast<size_t>(g.gridW) * g.gridH)};
+    for (size_t i = 0; i < plane.px.size(); ++i) {
+      const int v = g.gray[i];
+      plane.px[i] = static_cast<uint8_t>(((v >> j) ^ (j + 1 < planes ? v >> (j + 1) : 0)) & 1);
+    }
+    out.push_back(plane);
+  }
+  return out;
+}
+
+// Halftone region data (arithmetic, template 0, or MMR planes given as
+// coded data): the gray values as grayPlanes(). With skip, cells whose
 // pattern lies outside the region are skipped (their values must be 0).
 inline std::string halftoneRegion(int32_t width, int32_t height, uint32_t x, uint32_t y, int op, bool defaultBlack,
                                   int combineOp, bool skip, const HalftoneGrid& g, int patternCount, int32_t pw,
-                                  int32_t ph) {
+                                  int32_t ph, const std::string* mmrPlanes = nullptr) {
   std::string d;
   put32(&d, static_cast<uint32_t>(width));
   put32(&d, static_cast<uint32_t>(height));
   put32(&d, x);
   put32(&d, y);
   d.push_back(static_cast<char>(op));
-  d.push_back(static_cast<char>((skip ? 8 : 0) | combineOp << 4 | (defaultBlack ? 0x80 : 0)));
+  d.push_back(static_cast<char>((mmrPlanes ? 1 : 0) | (skip ? 8 : 0) | combineOp << 4 | (defaultBlack ? 0x80 : 0)));
   put32(&d, static_cast<uint32_t>(g.gridW));
   put32(&d, static_cast<uint32_t>(g.gridH));
   put32(&d, static_cast<uint32_t>(g.x));
@@ -946,6 +961,7 @@ inline std::string halftoneRegion(int32_t width, int32_t height, uint32_t x, uin
   d.push_back(static_cast<char>(g.rx & 0xFF));
   d.push_back(static_cast<char>(g.ry >> 8));
   d.push_back(static_cast<char>(g.ry & 0xFF));
+  if (mmrPlanes) return d + *mmrPlanes;
   Image skipped{g.gridW, g.gridH, std::vector<uint8_t>(static_cast<size_t>(g.gridW) * g.gridH)};
   for (int32_t m = 0; m < g.gridH; ++m)
     for (int32_t n = 0; n < g.gridW; ++n) {
@@ -953,18 +969,10 @@ inline std::string halftoneRegion(int32_t width, int32_t height, uint32_t x, uin
       skipped.px[static_cast<size_t>(m) * g.gridW + n] =
           skip && (cx + pw <= 0 || cx >= width || cy + ph <= 0 || cy >= height);
     }
-  const int planes = symbolCodeLength(static_cast<size_t>(patternCount));
   GenericOptions o;  // nominal template 0 positions
   std::vector<uint8_t> cx(1 << 16, 0);
   MqEncoder mq;
-  for (int j = planes - 1; j >= 0; --j) {
-    Image plane{g.gridW, g.gridH, std::vector<uint8_t>(static_cast<size_t>(g.gridW) * g.gridH)};
-    for (size_t i = 0; i < plane.px.size(); ++i) {
-      const int v = g.gray[i];
-      plane.px[i] = static_cast<uint8_t>(((v >> j) ^ (j + 1 < planes ? v >> (j + 1) : 0)) & 1);
-    }
-    encodeGenericInto(mq, cx, plane, o, skip ? &skipped : nullptr);
-  }
+  for (const Image& plane : grayPlanes(g, patternCount)) encodeGenericInto(mq, cx, plane, o, skip ? &skipped : nullptr);
   return d + mq.finish();
 }
 
