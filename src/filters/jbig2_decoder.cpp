@@ -134,7 +134,14 @@ int32_t Jbig2Decoder::readSome(uint8_t* buf, int32_t n) {
   if (k > n) k = n;
   if (k <= 0) return 0;
   const uint8_t* src = page_.data() + outPos_;
-  for (int64_t i = 0; i < k; ++i) buf[i] = static_cast<uint8_t>(~src[i]);
+  int64_t i = 0;
+  for (; i + 8 <= k; i += 8) {  // eight bytes at a time
+    uint64_t v;
+    std::memcpy(&v, src + i, 8);
+    v = ~v;
+    std::memcpy(buf + i, &v, 8);
+  }
+  for (; i < k; ++i) buf[i] = static_cast<uint8_t>(~src[i]);
   outPos_ += k;
   return static_cast<int32_t>(k);
 }
