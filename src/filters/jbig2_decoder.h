@@ -19,8 +19,8 @@
 // (those of "JBIG2Globals" apart, searched first), within
 // limits::kMaxJbig2SymbolBytes together. References to unknown segments
 // or to segments of another kind are ignored. Regions are decoded only
-// after page information, and only up to the size of the page bitmap (or
-// the bitmap limit on a page that grows).
+// after page information, and only up to the size of the page bitmap (at
+// least 64 KB; on a page that grows, the bitmap limit).
 //
 // Bad input: a segment header or page information that cannot be read, a
 // generic region bitmap that cannot be made or a symbol dictionary that
