@@ -10,6 +10,7 @@
 #include "jbig2_test_encoder.h"
 #include "jbig2_test_pages.h"
 #include "libtiff_fax.h"
+#include "util/limits.h"
 
 namespace {
 
@@ -241,6 +242,46 @@ TEST(Jbig2DecoderGuardsTest, RegionsBoundedByThePage) {
   // Segment data longer than its decoder needs is skipped by its length.
   std::string padded = jbig2test::genericRegion(a, 1, 1, 0, jbig2test::nominal(0, false)) + std::string(50, '\x55');
   EXPECT_EQ(decodeJbig2(kPage + segment(3, 38, padded) + segment(4, 62, "xyz") + small), pageBytes(want));
+}
+
+TEST(Jbig2DecoderGuardsTest, PatternAndGridBounds) {
+  // A halftone region of default pixel black draws its region black when
+  // its dictionary and grid are accepted, and nothing otherwise. The coded
+  // data is empty (patterns white, gray values 0).
+  auto dictionary = [](int64_t patterns) {
+    std::string d = std::string("\x00\x01\x01", 3);  // arithmetic, template 0, 1 x 1 patterns
+    jbig2test::put32(&d, static_cast<uint32_t>(patterns - 1));
+    return d;
+  };
+  auto halftone = [](uint32_t gridW, uint32_t gridH) {
+    std::string d;
+    for (uint32_t v : {8u, 6u, 0u, 0u}) jbig2test::put32(&d, v);  // 8 x 6 at (0, 0)
+    d.push_back(0);
+    d.push_back(static_cast<char>(0x80));  // default pixel black, OR
+    for (uint32_t v : {gridW, gridH, 0u, 0u}) jbig2test::put32(&d, v);
+    d += std::string("\x01\x00\x00\x00", 4);  // grid vector (1, 0)
+    return d;
+  };
+  Image black = blank(40, 30, false);
+  combine(&black, blank(8, 6, true), 0, 0, 0);
+  struct Case {
+    const char* name;
+    int64_t patterns;
+    uint32_t gridW, gridH;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"most patterns", limits::kMaxJbig2Patterns, 4, 4, true},
+      {"too many patterns", limits::kMaxJbig2Patterns + 1, 4, 4, false},
+      {"most grid cells", 2, 1 << 12, 1 << 12, true},
+      {"too many grid cells", 2, (1 << 12) + 1, 1 << 12, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(decodeJbig2(kPage + segment(1, 16, dictionary(c.patterns)) +
+                          segmentReferring(2, 22, {1}, halftone(c.gridW, c.gridH))),
+              pageBytes(c.drawn ? black : blank(40, 30, false)));
+  }
 }
 
 }  // namespace
