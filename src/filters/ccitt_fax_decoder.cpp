@@ -61,6 +61,7 @@ void CcittFaxDecoder::restart() {
   bits_ = 0;
   bitCount_ = 0;
   inPos_ = inEnd_ = 0;
+  fetched_ = 0;
   inputEnded_ = false;
   outPos_ = outEnd_ = 0;
   if (tooWide_) {
@@ -106,6 +107,7 @@ bool CcittFaxDecoder::fetchInput() {
   }
   inPos_ = 0;
   inEnd_ = got;
+  fetched_ += got;
   return true;
 }
 

@@ -35,6 +35,9 @@ public:
   int nextByte() override { return outPos_ < outEnd_ || nextRow() ? rowBuf_[outPos_++] : -1; }
   int peekByte() override { return outPos_ < outEnd_ || nextRow() ? rowBuf_[outPos_] : -1; }
   int32_t readSome(uint8_t* buf, int32_t n) override;
+  // Input bits taken by the rows decoded so far (JBIG2 MMR data is
+  // followed by more segment data).
+  int64_t bitsConsumed() const { return fetched_ * 8 - int64_t{inEnd_ - inPos_} * 8 - bitCount_; }
 
 private:
   static constexpr int32_t kInputSize = 4096;
@@ -105,6 +108,7 @@ private:
   uint8_t input_[kInputSize];
   int32_t inPos_ = 0;
   int32_t inEnd_ = 0;
+  int64_t fetched_ = 0;  // bytes taken from the inner stream
   bool inputEnded_ = false;
 
   // Output: the current row, bytes [outPos_, outEnd_) not yet delivered.

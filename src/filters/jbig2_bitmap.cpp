@@ -29,15 +29,27 @@ void combineRows(const Jbig2Bitmap& src, Jbig2Bitmap* dst, int64_t x, int64_t y,
   const int64_t lastByte = (x1 - 1) >> 3;
   const uint8_t headMask = static_cast<uint8_t>(0xFF >> (x0 & 7));
   const uint8_t tailMask = static_cast<uint8_t>(0xFF << (7 - ((x1 - 1) & 7)));
+  // The source pixel under the first destination byte's first bit; past
+  // the first byte the source bytes are read at a fixed shift.
+  const int64_t first = 8 * firstByte - x;
+  const int sh = static_cast<int>((-x) & 7);
   for (int64_t dy = y0; dy < y1; ++dy) {
     const uint8_t* s = src.row(static_cast<int32_t>(dy - y));
     uint8_t* d = dst->row(static_cast<int32_t>(dy));
-    for (int64_t b = firstByte; b <= lastByte; ++b) {
-      uint8_t m = 0xFF;
-      if (b == firstByte) m &= headMask;
-      if (b == lastByte) m &= tailMask;
-      d[b] = op(d[b], sourceByte(s, 8 * b - x), m);
+    if (firstByte == lastByte) {
+      d[firstByte] = op(d[firstByte], sourceByte(s, first), static_cast<uint8_t>(headMask & tailMask));
+      continue;
     }
+    d[firstByte] = op(d[firstByte], sourceByte(s, first), headMask);
+    const uint8_t* sp = s + ((first + 8) >> 3);
+    int64_t b = firstByte + 1;
+    if (sh == 0) {
+      for (; b < lastByte; ++b, ++sp) d[b] = op(d[b], sp[0], 0xFF);
+    } else {
+      for (; b < lastByte; ++b, ++sp)
+        d[b] = op(d[b], static_cast<uint8_t>(sp[0] << sh | sp[1] >> (8 - sh)), 0xFF);
+    }
+    d[lastByte] = op(d[lastByte], sourceByte(s, 8 * lastByte - x), tailMask);
   }
 }
 

@@ -4,24 +4,29 @@
 // in restart() and delivered packed 8 pixels per byte, rows padded to whole
 // bytes, with black as 0 (JBIG2's 1 bits inverted).
 //
-// Segments handled: page information (48), immediate generic regions
-// (38, 39), arithmetic-coded (templates 0-3, adaptive pixels, typical
-// prediction) or MMR-coded, arithmetic-coded symbol dictionaries (0) and
-// immediate text regions (6, 7) without refinement. Every other segment
-// (Huffman-coded or refining dictionaries and text, pattern, halftone and
-// refinement regions, intermediate regions, tables, end of
-// stripe/page/file, extensions) is skipped by its data length, so a page
-// that uses them shows only what the handled segments draw.
+// Segments handled: page information (48), generic regions (36, 38, 39;
+// arithmetic or MMR), generic refinement regions (40, 42, 43), text
+// regions (4, 6, 7; arithmetic or Huffman, with refinement), halftone
+// regions (20, 22, 23), symbol dictionaries (0; every coding), pattern
+// dictionaries (16) and code tables (53). Immediate regions are combined
+// into the page; intermediate ones are kept for a refinement region that
+// refers to them. Other segments (end of stripe/page/file, profiles,
+// extensions, unknown types) are skipped by their data length; every
+// segment is skipped by its length after it is read, whatever its decoder
+// consumed.
 //
-// Symbol dictionaries are kept by segment number (those of "JBIG2Globals"
-// apart, searched first); text regions and dictionaries use the
-// dictionaries they refer to. References to unknown segments or to
-// segments of another kind are ignored.
+// Dictionaries, tables and intermediate bitmaps are kept by segment number
+// (those of "JBIG2Globals" apart, searched first), within
+// limits::kMaxJbig2SymbolBytes together. References to unknown segments
+// or to segments of another kind are ignored. Regions are decoded only
+// after page information, and only up to the size of the page bitmap (at
+// least 64 KB; on a page that grows, the bitmap limit).
 //
-// Bad input: a segment header or page information that cannot be read, or
-// a region bitmap that cannot be made, ends the reading of the stream; the
-// page composed so far is delivered. Without page information there is no
-// output. Nothing is reported.
+// Bad input: a segment header or page information that cannot be read, a
+// generic region bitmap that cannot be made or a symbol dictionary that
+// cannot be decoded ends the reading of the stream; the page composed so
+// far is delivered. Other damaged segments are dropped. Without page
+// information there is no output. Nothing is reported.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +35,8 @@
 
 #include "filters/decode_stage.h"
 #include "filters/jbig2_bitmap.h"
+#include "filters/jbig2_huffman_table.h"
+#include "filters/jbig2_pattern_dictionary.h"
 #include "filters/jbig2_symbol_dictionary.h"
 #include "filters/mq_decoder.h"
 #include "pdf/object/checked_allocator.h"
@@ -51,34 +58,56 @@ public:
   int32_t readSome(uint8_t* buf, int32_t n) override;
 
 private:
+  struct RegionInfo {
+    int64_t width, height, x, y;
+    int op;
+  };
+  // A kept segment result: one of the pointers is set.
+  struct Kept {
+    uint32_t number;
+    std::shared_ptr<const Jbig2SymbolDictionary> symbols;
+    std::shared_ptr<const Jbig2PatternDictionary> patterns;
+    std::shared_ptr<const Jbig2HuffmanTable> table;
+    std::shared_ptr<Jbig2Bitmap> bitmap;  // an intermediate region
+  };
+
   // Reads all of a stream's bytes (up to limits::kMaxJbig2InputBytes).
   static CheckedVector<uint8_t> readAll(PdfStream* s);
   // Reads and handles segments until one fails or the data ends.
   void readSegments(const uint8_t* data, size_t size);
   void readPageInformation(const uint8_t* data, size_t size);
+  // Region segment information; false when it cannot be read.
+  static bool readRegionInfo(const uint8_t* data, size_t size, RegionInfo* info);
+  // Whether the region fits the page's memory.
+  bool regionAllowed(const RegionInfo& info) const;
   // False when the region is inconsistent (the reading ends).
-  bool readGenericRegion(const uint8_t* data, size_t size);
-  // False when the dictionary cannot be decoded (the reading ends);
-  // Huffman or refinement/aggregate dictionaries are skipped (true).
+  bool readGenericRegion(uint32_t number, uint32_t type, const uint8_t* data, size_t size);
+  void readRefinementRegion(uint32_t number, uint32_t type, const uint8_t* data, size_t size);
+  // False when the dictionary cannot be decoded (the reading ends).
   bool readSymbolDictionary(uint32_t number, const uint8_t* data, size_t size);
-  void readTextRegion(const uint8_t* data, size_t size);
+  void readTextRegion(uint32_t number, uint32_t type, const uint8_t* data, size_t size);
+  void readPatternDictionary(uint32_t number, const uint8_t* data, size_t size);
+  void readHalftoneRegion(uint32_t number, uint32_t type, const uint8_t* data, size_t size);
+  void readCodeTable(uint32_t number, const uint8_t* data, size_t size);
   // The exported symbols of the referred-to dictionaries, in order.
   std::vector<Jbig2Symbol> referredSymbols() const;
-  const Jbig2SymbolDictionary* findDictionary(uint32_t number) const;
+  std::vector<const Jbig2HuffmanTable*> referredTables() const;
+  Kept* find(uint32_t number);
+  const Kept* find(uint32_t number) const;
+  void keep(Kept kept, int64_t bytes);
+  // Places an immediate region, keeps an intermediate one.
+  void finishRegion(uint32_t number, uint32_t type, Jbig2Bitmap region, const RegionInfo& info);
+  void growPage(int64_t bottom);
   void placeOnPage(const Jbig2Bitmap& region, int64_t x, int64_t y, int op);
 
   PdfObject globals_;
   MqDecoder mq_;
   CheckedVector<uint8_t> genericContexts_;
 
-  // Kept symbol dictionaries by segment number: global, then page ones.
-  struct KeptDictionary {
-    uint32_t number;
-    std::shared_ptr<const Jbig2SymbolDictionary> dictionary;
-  };
-  std::vector<KeptDictionary> globalDictionaries_;
-  std::vector<KeptDictionary> pageDictionaries_;
-  int64_t keptSymbolBytes_ = 0;  // of all kept dictionaries
+  // Kept results by segment number: global, then page ones.
+  std::vector<Kept> globalKept_;
+  std::vector<Kept> pageKept_;
+  int64_t keptBytes_ = 0;  // of all kept results
   bool readingGlobals_ = false;
   std::vector<uint32_t> referred_;  // of the segment being read
 

@@ -1,6 +1,10 @@
 #include "filters/jbig2_generic_region.h"
 
 #include <cstring>
+#include <memory>
+
+#include "filters/ccitt_fax_decoder.h"
+#include "filters/memory_source.h"
 
 #include "filters/mq_decoder.h"
 
@@ -34,7 +38,7 @@ struct Template<3> {
   static constexpr uint32_t kRow0Mask = 0xF;
 };
 
-template <int T>
+template <int T, bool Skip>
 void decodeTemplate(MqDecoder& mq, uint8_t* cx, const Jbig2GenericParams& p, Jbig2Bitmap* bm) {
   using Tp = Template<T>;
   const int32_t w = bm->width();
@@ -47,6 +51,10 @@ void decodeTemplate(MqDecoder& mq, uint8_t* cx, const Jbig2GenericParams& p, Jbi
   }
   auto px = [w](const uint8_t* r, int32_t x) -> uint32_t {
     return r && x < w ? (r[x >> 3] >> (7 - (x & 7))) & 1u : 0u;
+  };
+  // An adaptive pixel: its row (null outside the bitmap) and column.
+  auto at = [w](const uint8_t* r, int32_t x) -> uint32_t {
+    return r && static_cast<uint32_t>(x) < static_cast<uint32_t>(w) ? (r[x >> 3] >> (7 - (x & 7))) & 1u : 0u;
   };
   int ltp = 0;
   // Rows after the coded data is used up stay white.
@@ -65,6 +73,8 @@ void decodeTemplate(MqDecoder& mq, uint8_t* cx, const Jbig2GenericParams& p, Jbi
     }
     const uint8_t* r1 = y >= 1 ? bm->row(y - 1) : nullptr;
     const uint8_t* r2 = y >= 2 ? bm->row(y - 2) : nullptr;
+    const uint8_t* atRow[4];
+    for (int i = 0; i < 4; ++i) atRow[i] = y + aty[i] >= 0 && y + aty[i] < h ? bm->row(y + aty[i]) : nullptr;
     uint32_t l0 = 0, l1 = 0, l2 = 0;
     if constexpr (T == 0 || T == 1) l1 = px(r1, 0) << 1 | px(r1, 1);
     if constexpr (T == 2 || T == 3) l1 = px(r1, 0);
@@ -76,23 +86,27 @@ void decodeTemplate(MqDecoder& mq, uint8_t* cx, const Jbig2GenericParams& p, Jbi
       if constexpr (T == 0) {
         l1 = ((l1 << 1) | px(r1, x + 2)) & 0x1F;
         l2 = ((l2 << 1) | px(r2, x + 1)) & 0x7;
-        ctx = l0 | static_cast<uint32_t>(bm->pixel(x + atx[0], y + aty[0])) << 4 | l1 << 5 |
-              static_cast<uint32_t>(bm->pixel(x + atx[1], y + aty[1])) << 10 |
-              static_cast<uint32_t>(bm->pixel(x + atx[2], y + aty[2])) << 11 | l2 << 12 |
-              static_cast<uint32_t>(bm->pixel(x + atx[3], y + aty[3])) << 15;
+        ctx = l0 | at(atRow[0], x + atx[0]) << 4 | l1 << 5 |
+              at(atRow[1], x + atx[1]) << 10 |
+              at(atRow[2], x + atx[2]) << 11 | l2 << 12 |
+              at(atRow[3], x + atx[3]) << 15;
       } else if constexpr (T == 1) {
         l1 = ((l1 << 1) | px(r1, x + 2)) & 0x1F;
         l2 = ((l2 << 1) | px(r2, x + 2)) & 0xF;
-        ctx = l0 | static_cast<uint32_t>(bm->pixel(x + atx[0], y + aty[0])) << 3 | l1 << 4 | l2 << 9;
+        ctx = l0 | at(atRow[0], x + atx[0]) << 3 | l1 << 4 | l2 << 9;
       } else if constexpr (T == 2) {
         l1 = ((l1 << 1) | px(r1, x + 1)) & 0xF;
         l2 = ((l2 << 1) | px(r2, x + 1)) & 0x7;
-        ctx = l0 | static_cast<uint32_t>(bm->pixel(x + atx[0], y + aty[0])) << 2 | l1 << 3 | l2 << 7;
+        ctx = l0 | at(atRow[0], x + atx[0]) << 2 | l1 << 3 | l2 << 7;
       } else {
         l1 = ((l1 << 1) | px(r1, x + 1)) & 0x1F;
-        ctx = l0 | static_cast<uint32_t>(bm->pixel(x + atx[0], y + aty[0])) << 4 | l1 << 5;
+        ctx = l0 | at(atRow[0], x + atx[0]) << 4 | l1 << 5;
       }
-      const int bit = mq.decodeBit(&cx[ctx]);
+      int bit;
+      if constexpr (Skip)
+        bit = p.skip->pixel(x, y) ? 0 : mq.decodeBit(&cx[ctx]);
+      else
+        bit = mq.decodeBit(&cx[ctx]);
       l0 = ((l0 << 1) | static_cast<uint32_t>(bit)) & Tp::kRow0Mask;
       if (bit) out[x >> 3] = static_cast<uint8_t>(out[x >> 3] | (0x80 >> (x & 7)));
     }
@@ -108,10 +122,48 @@ int32_t Jbig2GenericRegion::contextCount(int32_t templateId) {
 void Jbig2GenericRegion::decode(MqDecoder& mq, uint8_t* contexts, const Jbig2GenericParams& params,
                                 Jbig2Bitmap* bitmap) {
   if (!bitmap->hasPixels()) return;
-  switch (params.templateId) {
-    case 0: decodeTemplate<0>(mq, contexts, params, bitmap); break;
-    case 1: decodeTemplate<1>(mq, contexts, params, bitmap); break;
-    case 2: decodeTemplate<2>(mq, contexts, params, bitmap); break;
-    default: decodeTemplate<3>(mq, contexts, params, bitmap); break;
+  if (params.skip) {
+    switch (params.templateId) {
+      case 0: decodeTemplate<0, true>(mq, contexts, params, bitmap); break;
+      case 1: decodeTemplate<1, true>(mq, contexts, params, bitmap); break;
+      case 2: decodeTemplate<2, true>(mq, contexts, params, bitmap); break;
+      default: decodeTemplate<3, true>(mq, contexts, params, bitmap); break;
+    }
+    return;
   }
+  switch (params.templateId) {
+    case 0: decodeTemplate<0, false>(mq, contexts, params, bitmap); break;
+    case 1: decodeTemplate<1, false>(mq, contexts, params, bitmap); break;
+    case 2: decodeTemplate<2, false>(mq, contexts, params, bitmap); break;
+    default: decodeTemplate<3, false>(mq, contexts, params, bitmap); break;
+  }
+}
+
+size_t Jbig2GenericRegion::decodeMmr(const uint8_t* data, size_t size, Jbig2Bitmap* bitmap) {
+  if (!bitmap->hasPixels()) return 0;
+  // T.6 coding of the rows with black as 1, an EOFB optional.
+  const int32_t w = bitmap->width();
+  CcittFaxDecoder fax(std::make_unique<MemorySource>(data, 0, static_cast<int64_t>(size)), -1, false, false, w,
+                      bitmap->height(), true, true);
+  fax.restart();
+  const int32_t stride = bitmap->stride();
+  const uint8_t lastMask = static_cast<uint8_t>(0xFF << ((8 - (w & 7)) & 7));
+  for (int32_t row = 0; row < bitmap->height(); ++row) {
+    uint8_t* p = bitmap->row(row);
+    if (fax.readBytes(p, stride) < stride) {
+      std::memset(p, 0, static_cast<size_t>(stride));
+      break;
+    }
+    p[stride - 1] &= lastMask;  // the bits after the last pixel stay 0
+  }
+  // The bits taken, and an EOFB (two end-of-line codes) if one follows.
+  uint64_t bit = static_cast<uint64_t>(fax.bitsConsumed());
+  auto peek24 = [&](uint64_t at) {
+    uint32_t v = 0;
+    for (int i = 0; i < 24; ++i, ++at) v = v << 1 | (at / 8 < size ? (data[at / 8] >> (7 - at % 8)) & 1u : 0u);
+    return v;
+  };
+  if (peek24(bit) == 0x001001) bit += 24;
+  const size_t used = static_cast<size_t>((bit + 7) / 8);
+  return used < size ? used : size;
 }

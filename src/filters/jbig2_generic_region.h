@@ -20,7 +20,8 @@ class MqDecoder;
 struct Jbig2GenericParams {
   int32_t templateId = 0;     // GBTEMPLATE 0..3
   bool typicalPrediction = false;  // TPGDON
-  int8_t at[4][2] = {};       // adaptive pixels (x, y): four for template 0, one otherwise
+  int32_t at[4][2] = {};  // adaptive pixels (x, y): four for template 0, one otherwise
+  const Jbig2Bitmap* skip = nullptr;  // USESKIP: pixels set here are 0 and not coded (borrowed)
 };
 
 class Jbig2GenericRegion {
@@ -28,4 +29,7 @@ public:
   static int32_t contextCount(int32_t templateId);
   // Decodes all pixels of bitmap (which has pixels) in place.
   static void decode(MqDecoder& mq, uint8_t* contexts, const Jbig2GenericParams& params, Jbig2Bitmap* bitmap);
+  // MMR (T.6) coded bitmap data (6.2.6); rows past the end of the data
+  // stay white. Returns the bytes taken, an end-of-block code included.
+  static size_t decodeMmr(const uint8_t* data, size_t size, Jbig2Bitmap* bitmap);
 };

@@ -2,19 +2,22 @@
 // T.88 6.5, 7.4.2), the list of symbols it exports to later dictionaries
 // and text regions.
 //
-// Decoded: arithmetic-coded dictionaries with direct symbol coding (height
-// classes, width differences, each symbol a generic-region bitmap) and the
-// export run lengths. Not decoded (unsupported()): Huffman coding and
-// refinement/aggregate coding. With the bitmap-context-retained flag the
-// generic contexts are kept with the dictionary; with bitmap-context-used
-// decoding starts from the contexts of the last referred-to dictionary
-// (fresh ones when it kept none or used another template).
+// Decoded: arithmetic or Huffman coding; direct symbol coding (each symbol
+// a generic-region bitmap, or, with Huffman, one collective bitmap per
+// height class, MMR-coded or stored) and refinement/aggregate coding (a
+// symbol refines one earlier symbol or is a text region of earlier
+// symbols); the export run lengths. With the bitmap-context-retained flag
+// the generic and refinement contexts are kept with the dictionary; with
+// bitmap-context-used decoding starts from the contexts of the last
+// referred-to dictionary (fresh ones when it kept none or used other
+// templates).
 //
 // Bad input: a header that cannot be read, a symbol count over
-// limits::kMaxJbig2Symbols, a height class or width that becomes zero or
-// negative, keptBytes() over byteBudget, more exported
-// symbols than declared, or coded data that runs out fail the dictionary
-// (read() returns false).
+// limits::kMaxJbig2Symbols, a custom Huffman table selected but not
+// supplied, a height class or width that becomes zero or negative, a
+// refinement of a symbol that does not exist, keptBytes() over byteBudget,
+// more exported symbols than declared, or coded data that runs out fail
+// the dictionary (read() returns false).
 // Symbols are shared (immutable) with the dictionaries that re-export them.
 #pragma once
 
@@ -26,24 +29,25 @@
 #include "filters/jbig2_bitmap.h"
 #include "pdf/object/checked_allocator.h"
 
+class Jbig2HuffmanTable;
 class MqDecoder;
 
 using Jbig2Symbol = std::shared_ptr<const Jbig2Bitmap>;
 
 class Jbig2SymbolDictionary {
 public:
-  // Whether the segment data uses codings not decoded here.
-  static bool unsupported(const uint8_t* data, size_t size);
   // Decodes the segment data (after the segment header); inputSymbols are
   // those of the referred-to dictionaries, in order; previous: the last
-  // referred-to dictionary (or null).
+  // referred-to dictionary (or null); customTables: the referred-to code
+  // tables in order.
   bool read(const uint8_t* data, size_t size, const std::vector<Jbig2Symbol>& inputSymbols,
-            const Jbig2SymbolDictionary* previous, int64_t byteBudget, MqDecoder& mq);
+            const Jbig2SymbolDictionary* previous, const std::vector<const Jbig2HuffmanTable*>& customTables,
+            int64_t byteBudget, MqDecoder& mq);
   // Memory the dictionary holds: new symbol pixels, the export list and
   // retained contexts.
   int64_t keptBytes() const {
-    return newBytes_ + static_cast<int64_t>(exported_.size() * sizeof(Jbig2Symbol) + retainedContexts_.size() +
-                                            sizeof(*this));
+    return newBytes_ + static_cast<int64_t>(exported_.size() * sizeof(Jbig2Symbol) + retainedGeneric_.size() +
+                                            retainedRefinement_.size() + sizeof(*this));
   }
 
   const std::vector<Jbig2Symbol>& exported() const { return exported_; }
@@ -52,5 +56,8 @@ private:
   std::vector<Jbig2Symbol> exported_;
   int64_t newBytes_ = 0;
   int32_t templateId_ = 0;
-  CheckedVector<uint8_t> retainedContexts_;  // empty unless retained
+  int32_t refinementTemplateId_ = 0;
+  // Empty unless retained.
+  CheckedVector<uint8_t> retainedGeneric_;
+  CheckedVector<uint8_t> retainedRefinement_;
 };

@@ -94,6 +94,19 @@ inline constexpr int kMaxJpxCodingPasses = 96;
 // precincts on one component and large ones on another make most steps
 // empty. Real files need some thousands; reading stops there.
 inline constexpr int64_t kMaxJpxPositionSteps = int64_t{1} << 24;
+// Lines of one JBIG2 custom Huffman table: a table of one-value ranges over
+// a 32-bit span would otherwise have billions; real tables have dozens.
+inline constexpr int64_t kMaxJbig2HuffmanLines = int64_t{1} << 16;
+// Patterns of one JBIG2 pattern dictionary: halftone gray values use at
+// most 16 bit-planes here (8 is usual); the count comes from the data.
+inline constexpr int64_t kMaxJbig2Patterns = int64_t{1} << 16;
+// Grid cells of one JBIG2 halftone region: each holds a gray value (2
+// bytes). An A0 page at 600 dpi with 4-pixel cells has 4.4 million.
+inline constexpr int64_t kMaxJbig2HalftoneCells = int64_t{1} << 24;
+// Bytes combined by the pattern placements of one halftone region: cells
+// may overlap, so a small grid of large patterns could cost far more than
+// the region.
+inline constexpr int64_t kMaxJbig2HalftonePlacementBytes = int64_t{1} << 30;
 
 // ---- cross-reference table and document (pdf/xref, pdf/document) ----
 // Object numbers a cross-reference table may hold (ISO 32000-1 annex C caps

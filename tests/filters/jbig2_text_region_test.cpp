@@ -165,14 +165,13 @@ TEST(Jbig2TextRegionTest, BadDictionaryEndsTheReading) {
       {"too many symbols", tooMany},
       {"more exports than declared", jbig2test::symbolDictionary(ok, {0, 1}, 0, jbig2test::nominal(0, false))},
       {"truncated", "\x00\x00\x03"},
+      {"arithmetic data read as Huffman codes", huffman},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(decodeJbig2(page + jbig2test::segment(1, 0, c.dictionary) + region), pageBytes(blank(16, 4, false)));
   }
-  // A good dictionary is kept and the reading goes on; a Huffman-coded one
-  // is skipped.
-  EXPECT_EQ(decodeJbig2(page + jbig2test::segment(1, 0, huffman) + region), pageBytes(a));
+  // A good dictionary is kept and the reading goes on.
   EXPECT_EQ(decodeJbig2(page + jbig2test::segment(1, 0, jbig2test::symbolDictionary(ok, {0, 1}, 1,
                                                                                       jbig2test::nominal(0, false))) +
                         region),
