@@ -1,12 +1,14 @@
 // The image output stage's per-pixel work on a 300 DPI US Letter page
 // (2550 x 3300): copying the bitmap in, depth reduction with and without
-// error diffusion, thresholds, trimming and fax resampling.
+// error diffusion, thresholds, trimming, fax resampling and PNG encoding.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "frontend/image/depth_reduction.h"
 #include "frontend/image/gray_threshold.h"
+#include "frontend/image/image_encoders.h"
 #include "frontend/image/kit_image.h"
 #include "frontend/image/resample.h"
 #include "frontend/image/trim.h"
@@ -112,5 +114,23 @@ void BM_ResampleToFax(benchmark::State& state) {
   setPixels(state);
 }
 BENCHMARK(BM_ResampleToFax)->Unit(benchmark::kMillisecond);
+
+// The whole PNG file (filters and deflate) into a scratch file.
+void BM_EncodePng(benchmark::State& state) {
+  const KitImage image = page(static_cast<int>(state.range(0)));
+  FILE* file = std::tmpfile();
+  if (!file) {
+    state.SkipWithError("no scratch file");
+    return;
+  }
+  for (auto _ : state) {
+    std::rewind(file);
+    benchmark::DoNotOptimize(encodePng(image, file));
+  }
+  state.counters["fileBytes"] = static_cast<double>(std::ftell(file));
+  std::fclose(file);
+  setPixels(state);
+}
+BENCHMARK(BM_EncodePng)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -64,9 +64,12 @@ bool faceFrom(FcPattern* pattern, InstalledFontFace* face) {
 // and face index so the order is the same from run to run.
 std::vector<InstalledFontFace> listFaces(FcPattern* pattern) {
   std::vector<InstalledFontFace> faces;
-  // A configuration of our own, destroyed when done: FcInit's process-wide
-  // one is never released.
-  std::unique_ptr<FcConfig, ConfigDeleter> config(FcInitLoadConfigAndFonts());
+  // Loading the configuration (parsing every configuration file, reading
+  // the font caches) costs more than a small page's drawing, and a run asks
+  // several times (every face, then faces per CJK language): it is loaded
+  // once per process, on first use, and read-only after. Our own object,
+  // destroyed at exit: FcInit's process-wide one is never released.
+  static const std::unique_ptr<FcConfig, ConfigDeleter> config(FcInitLoadConfigAndFonts());
   if (!config) return faces;
   std::unique_ptr<FcObjectSet, ObjectSetDeleter> objects(
       FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT,
@@ -89,8 +92,12 @@ std::vector<InstalledFontFace> listFaces(FcPattern* pattern) {
 }  // namespace
 
 std::vector<InstalledFontFace> installedFontFaces() {
-  std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
-  return listFaces(pattern.get());
+  // Listed once per process (settings and font-file setup both ask).
+  static const std::vector<InstalledFontFace> faces = [] {
+    std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
+    return listFaces(pattern.get());
+  }();
+  return faces;
 }
 
 std::vector<InstalledFontFace> installedFacesForLanguage(const std::string& lang) {

@@ -381,6 +381,14 @@ RasterStatus RasterEngine::flattenOntoBackdrop(const RasterColor& backdrop) {
         for (int x = 0; x < w; ++x, p += 3) {
           const int av = a[x], ia = 255 - av;
           if (av == 255) continue;
+          if (av == 0) {
+            // Never painted, the most common pixel of a page: the formula
+            // below gives the backdrop exactly.
+            p[0] = static_cast<uint8_t>(k0);
+            p[1] = static_cast<uint8_t>(k1);
+            p[2] = static_cast<uint8_t>(k2);
+            continue;
+          }
           p[0] = static_cast<uint8_t>(div255(av * p[0] + ia * k0));
           p[1] = static_cast<uint8_t>(div255(av * p[1] + ia * k1));
           p[2] = static_cast<uint8_t>(div255(av * p[2] + ia * k2));

@@ -10,6 +10,10 @@
 
 namespace {
 
+// zlib's fastest match search (levels 1-3 share it); 3 gives the smallest
+// files of the three at the same speed on rendered pages.
+constexpr int kPngCompressionLevel = 3;
+
 [[noreturn]] void pngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void pngWarning(png_structp, png_const_charp) {}
 
@@ -45,6 +49,11 @@ bool writePng(png_structp png, png_infop info, PngJob& job, FILE* file) {
   if (colorType == PNG_COLOR_TYPE_PALETTE) {
     png_set_PLTE(png, info, job.palette.data(), static_cast<int>(job.palette.size()));
   }
+  // Rendered pages are mostly flat areas that deflate finds as long matches
+  // without any row filter; libpng's default (adaptive choice among all five
+  // filters at level 6) costs four times as much for files about 15% smaller.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_level(png, kPngCompressionLevel);
   png_set_pHYs(png, info, pixelsPerMetre(image.xDpi()), pixelsPerMetre(image.yDpi()),
                PNG_RESOLUTION_METER);
   png_write_info(png, info);

@@ -79,7 +79,8 @@ GraphicsState::~GraphicsState() {
   while (next) next = std::move(next->saved_);
 }
 
-// Copies every field; owned objects are cloned. The path is left empty: the
+// Copies every field; color spaces, patterns and transfer functions are
+// shared. The path is left empty: the
 // caller decides where it goes.
 GraphicsState::GraphicsState(const GraphicsState& o, bool)
     : hResolution_(o.hResolution_),
@@ -88,12 +89,12 @@ GraphicsState::GraphicsState(const GraphicsState& o, bool)
       pageWidth_(o.pageWidth_),
       pageHeight_(o.pageHeight_),
       rotation_(o.rotation_),
-      fillColorSpace_(o.fillColorSpace_ ? o.fillColorSpace_->clone() : nullptr),
-      strokeColorSpace_(o.strokeColorSpace_ ? o.strokeColorSpace_->clone() : nullptr),
+      fillColorSpace_(o.fillColorSpace_),
+      strokeColorSpace_(o.strokeColorSpace_),
       fillColor_(o.fillColor_),
       strokeColor_(o.strokeColor_),
-      fillPattern_(o.fillPattern_ ? o.fillPattern_->clone() : nullptr),
-      strokePattern_(o.strokePattern_ ? o.strokePattern_->clone() : nullptr),
+      fillPattern_(o.fillPattern_),
+      strokePattern_(o.strokePattern_),
       blendMode_(o.blendMode_),
       fillOpacity_(o.fillOpacity_),
       strokeOpacity_(o.strokeOpacity_),
@@ -125,8 +126,7 @@ GraphicsState::GraphicsState(const GraphicsState& o, bool)
       clipYMax_(o.clipYMax_) {
   std::memcpy(ctm_, o.ctm_, sizeof ctm_);
   std::memcpy(textMatrix_, o.textMatrix_, sizeof textMatrix_);
-  for (int i = 0; i < 4; ++i)
-    if (o.transfer_[i]) transfer_[i] = o.transfer_[i]->clone();
+  for (int i = 0; i < 4; ++i) transfer_[i] = o.transfer_[i];
 }
 
 std::unique_ptr<GraphicsState> GraphicsState::pushCopy(std::unique_ptr<GraphicsState> state) {

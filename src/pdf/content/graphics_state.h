@@ -2,8 +2,10 @@
 // 8.4), with the save stack as a chain of states.
 //
 // The interpreter owns the current state; each state owns the state saved
-// below it, its color spaces, patterns, transfer functions, dash array and
-// path. The font is only borrowed: it belongs to a resource font dictionary
+// below it, its dash array and path. Color spaces, patterns and transfer
+// functions never change once built, so "q" shares them with the saved
+// state by reference count instead of copying them (a transfer function can
+// hold millions of samples, and content may save thousands of times). The font is only borrowed: it belongs to a resource font dictionary
 // that outlives every state pointing to it. Devices read the state; only the
 // interpreter changes it.
 //
@@ -48,7 +50,8 @@ public:
   GraphicsState(const GraphicsState&) = delete;
   GraphicsState& operator=(const GraphicsState&) = delete;
 
-  // Saves: a deep copy of state that links to it and takes its path.
+  // Saves: a copy of state (sharing its color spaces, patterns and transfer
+  // functions) that links to it and takes its path.
   static std::unique_ptr<GraphicsState> pushCopy(std::unique_ptr<GraphicsState> state);
   // Restores: the saved state, given this state's path, current point and
   // text line start. A state with nothing saved is returned unchanged.
@@ -106,6 +109,10 @@ public:
   const PdfPattern* strokePattern() const { return strokePattern_.get(); }
   void setFillPattern(std::unique_ptr<PdfPattern> p) { fillPattern_ = std::move(p); }
   void setStrokePattern(std::unique_ptr<PdfPattern> p) { strokePattern_ = std::move(p); }
+  // The patterns as shared owners, for painting that may replace or pop the
+  // state's own pattern while it runs.
+  std::shared_ptr<const PdfPattern> sharedFillPattern() const { return fillPattern_; }
+  std::shared_ptr<const PdfPattern> sharedStrokePattern() const { return strokePattern_; }
 
   // ---- transparency and rendering ----
   int32_t blendMode() const { return blendMode_; }
@@ -221,19 +228,19 @@ private:
   double pageWidth_, pageHeight_;
   int32_t rotation_;
 
-  std::unique_ptr<ColorSpace> fillColorSpace_;
-  std::unique_ptr<ColorSpace> strokeColorSpace_;
+  std::shared_ptr<const ColorSpace> fillColorSpace_;
+  std::shared_ptr<const ColorSpace> strokeColorSpace_;
   ColorValue fillColor_;
   ColorValue strokeColor_;
-  std::unique_ptr<PdfPattern> fillPattern_;
-  std::unique_ptr<PdfPattern> strokePattern_;
+  std::shared_ptr<const PdfPattern> fillPattern_;
+  std::shared_ptr<const PdfPattern> strokePattern_;
 
   int32_t blendMode_ = 0;
   double fillOpacity_ = 1;
   double strokeOpacity_ = 1;
   bool fillOverprint_ = false;
   bool strokeOverprint_ = false;
-  std::unique_ptr<PdfFunction> transfer_[4];
+  std::shared_ptr<const PdfFunction> transfer_[4];
 
   double lineWidth_ = 1;
   std::vector<double> dash_;

@@ -96,14 +96,14 @@ void ContentInterpreter::restoreToDepth(int32_t depth) {
 
 void ContentInterpreter::fillWithPattern(bool evenOdd) {
   if (!device_->wantsNonTextContent() || !state_->fillPattern()) return;
-  // A copy: the content of a cell may replace or pop the state's pattern.
-  const std::unique_ptr<PdfPattern> pattern = state_->fillPattern()->clone();
+  // Held here: the content of a cell may replace or pop the state's pattern.
+  const std::shared_ptr<const PdfPattern> pattern = state_->sharedFillPattern();
   paintPattern(*pattern, false, evenOdd);
 }
 
 void ContentInterpreter::strokeWithPattern() {
   if (!device_->wantsNonTextContent() || !state_->strokePattern()) return;
-  const std::unique_ptr<PdfPattern> pattern = state_->strokePattern()->clone();
+  const std::shared_ptr<const PdfPattern> pattern = state_->sharedStrokePattern();
   paintPattern(*pattern, true, false);
 }
 

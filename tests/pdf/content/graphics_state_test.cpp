@@ -7,6 +7,7 @@
 
 #include "pdf/content/device_color_space.h"
 #include "pdf/content/graphics_state.h"
+#include "pdf/content/pdf_function.h"
 #include "test_objects.h"
 
 namespace {
@@ -214,4 +215,35 @@ TEST(GraphicsStateTest, TextTransforms) {
   EXPECT_EQ(s.ctm()[4], 4);
   EXPECT_EQ(s.clipXMin(), 4);
   EXPECT_EQ(s.clipYMax(), 798);
+}
+
+// "q" shares color spaces, patterns and transfer functions with the saved
+// state: a transfer function of the largest allowed sample table (32 MB of
+// samples) saved 2,000 times stays one table, where copies would need 64 GB.
+TEST(GraphicsStateTest, SaveSharesImmutableParts) {
+  TestObjects objs;
+  PdfObject stream = objs.stream("", "/FunctionType 0 /Domain [0 1] /Range [0 1] /Size [4194304] /BitsPerSample 8");
+  std::unique_ptr<PdfFunction> transfer[4] = {parseFunction(stream), nullptr, nullptr, nullptr};
+  ASSERT_TRUE(transfer[0]);
+  auto state = std::make_unique<GraphicsState>(72, 72, kLetter, 0, true);
+  state->setTransferFunctions(transfer);
+  state->setStrokeColorSpace(std::make_unique<RgbColorSpace>());
+  const PdfFunction* function = state->transferFunction(0);
+  const ColorSpace* fillSpace = state->fillColorSpace();
+  const ColorSpace* strokeSpace = state->strokeColorSpace();
+  constexpr int kSaves = 2000;
+  for (int i = 0; i < kSaves; ++i) state = GraphicsState::pushCopy(std::move(state));
+  for (int i = 0; i <= kSaves; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(state->transferFunction(0), function);
+    ASSERT_EQ(state->fillColorSpace(), fillSpace);
+    ASSERT_EQ(state->strokeColorSpace(), strokeSpace);
+    if (state->hasSaved()) state = GraphicsState::popRestore(std::move(state));
+  }
+  // A change after "q" leaves the saved state's object alone.
+  state = GraphicsState::pushCopy(std::move(state));
+  state->setFillColorSpace(std::make_unique<CmykColorSpace>());
+  state = GraphicsState::popRestore(std::move(state));
+  EXPECT_EQ(state->fillColorSpace(), fillSpace);
+  EXPECT_EQ(state->fillColorSpace()->kind(), ColorSpaceKind::DeviceGray);
 }
