@@ -15,6 +15,7 @@
 #include "platform/installed_fonts.h"
 #include "platform/paths.h"
 #include "util/file_helpers.h"
+#include "util/message_capture.h"
 #include "util/resource_file.h"
 
 namespace {
@@ -238,7 +239,7 @@ std::optional<DisplayFontEntry> GlobalSettings::findDisplayCidFont(const ByteStr
   std::lock_guard lock(mutex_);
   if (const DisplayFontEntry* entry = cidFontsByName_.find(spaced)) return *entry;
   if (const DisplayFontEntry* entry = cidFontsByCollection_.find(collection)) return *entry;
-  std::printf("Can't find '%s' font.\n", spaced.chars());
+  printMessage(stdout, "Can't find '%s' font.\n", spaced.chars());
   if (const DisplayFontEntry* entry = cidFontsByName_.find("defaultwinfont")) return *entry;
   if (const DisplayFontEntry* entry = cidFontsByName_.find("Arial")) return *entry;
   return std::nullopt;
