@@ -176,10 +176,10 @@ void writePage(PageWorker& worker, const RunPlan& plan, int32_t p, PageOutcome& 
   }
 }
 
-// Converts page p on the worker: the hidden-text gate, rendering and (for
-// single files) writing. Everything the page prints is kept in the outcome.
-// True when the bitmap waits to go into the multipage TIFF.
-bool convertPage(PageWorker& worker, const RunPlan& plan, int32_t p, PageOutcome& outcome) {
+// Renders page p on the worker after the hidden-text gate. Everything the
+// page prints is kept in the outcome. True when the worker's bitmap holds
+// the page, to be written.
+bool convertPage(PageWorker& worker, const RunPlan& plan, int32_t p) {
   const ConversionOptions& options = *plan.options;
   PdfDocument& doc = *worker.document;
   if (options.checkHiddenText) {
@@ -204,9 +204,7 @@ bool convertPage(PageWorker& worker, const RunPlan& plan, int32_t p, PageOutcome
   const PdfRect& box = page->pageCropBox();
   const PageResolution dpi = pageRenderResolution(options, box.width(), box.height(), page->rotation());
   doc.renderPage(worker.device, p, dpi.h, dpi.v, 0, false, true, false);
-  if (plan.multipageFile) return true;
-  writePage(worker, plan, p, outcome);
-  return false;
+  return true;
 }
 
 // Runs fn with this thread's messages kept in outcome; an exception marks
@@ -224,15 +222,17 @@ void capturing(PageOutcome& outcome, Fn&& fn) {
   outcome.err += capture.err();
 }
 
-// Converts pages from the queue until none is left. The pages of a
-// multipage TIFF are appended in page order: a worker holds its rendered
-// page until every earlier page is reported.
+// Converts pages from the queue until none is left. Pages are rendered side
+// by side but written in page order: a worker holds its rendered page until
+// every earlier page is reported. So the pages of a multipage TIFF go in in
+// order, and a page that stops the run leaves no later page written, as on
+// one thread.
 void convertQueuedPages(PageWorker& worker, const RunPlan& plan, PageQueue& queue) {
   while (std::optional<int32_t> p = queue.claim()) {
     PageOutcome outcome;
-    bool pendingTiffPage = false;
-    capturing(outcome, [&] { pendingTiffPage = convertPage(worker, plan, *p, outcome); });
-    if (pendingTiffPage && !outcome.failed) {
+    bool rendered = false;
+    capturing(outcome, [&] { rendered = convertPage(worker, plan, *p); });
+    if (rendered && !outcome.failed) {
       if (!queue.waitForTurn(*p)) return;
       capturing(outcome, [&] { writePage(worker, plan, *p, outcome); });
     }
