@@ -201,7 +201,21 @@ std::optional<ByteString> GlobalSettings::unicodeToUnicodeFile(const ByteString&
 
 // ---- display fonts ----
 
+void GlobalSettings::deferInstalledFontSetup(std::function<void(GlobalSettings&)> setup) {
+  deferredFontSetup_ = std::move(setup);
+}
+
+void GlobalSettings::runDeferredFontSetup() {
+  if (!deferredFontSetup_) return;
+  std::call_once(deferredFontSetupOnce_, [this] { deferredFontSetup_(*this); });
+}
+
 std::optional<DisplayFontEntry> GlobalSettings::findDisplayFont(const ByteString& name) {
+  {
+    std::lock_guard lock(mutex_);
+    if (const DisplayFontEntry* entry = displayFonts_.find(name)) return *entry;
+  }
+  runDeferredFontSetup();
   std::lock_guard lock(mutex_);
   if (const DisplayFontEntry* entry = displayFonts_.find(name)) return *entry;
   if (!installedFonts_) return std::nullopt;
@@ -236,6 +250,7 @@ std::optional<DisplayFontEntry> GlobalSettings::findDisplayCidFont(const ByteStr
   for (int32_t i = 0; i < spaced.length(); ++i) {
     if (spaced.chars()[i] == '-') spaced.chars()[i] = ' ';
   }
+  runDeferredFontSetup();
   std::lock_guard lock(mutex_);
   if (const DisplayFontEntry* entry = cidFontsByName_.find(spaced)) return *entry;
   if (const DisplayFontEntry* entry = cidFontsByCollection_.find(collection)) return *entry;

@@ -84,6 +84,14 @@ public:
   void registerBaseFonts(const ByteString& resourceDir, const ByteString& fontsFolder,
                          const std::vector<platform::InstalledFontFace>& installedFaces);
 
+  // Installed-font work (fontconfig, font-file setup) that can wait until a
+  // lookup needs it: setup runs once, on the first findDisplayFont of a name
+  // not registered yet or the first findDisplayCidFont, on whichever thread
+  // asks (the others wait). A run that draws only embedded and standard-14
+  // fonts never pays for it. Call before the settings are shared; setup must
+  // not call findDisplayFont or findDisplayCidFont.
+  void deferInstalledFontSetup(std::function<void(GlobalSettings&)> setup);
+
   // ---- glyph names (no lock) ----
 
   // Code of name in the built-in Mac Roman encoding; 0 if absent.
@@ -198,6 +206,11 @@ private:
   static bool parseYesNo(std::string_view text, bool* value);
   bool setFlag(bool* flag, std::string_view text);
   std::optional<DisplayFontEntry> findInstalledFont(const ByteString& name) const;
+
+  // Runs the deferred installed-font setup, once.
+  void runDeferredFontSetup();
+  std::function<void(GlobalSettings&)> deferredFontSetup_;  // set before sharing
+  std::once_flag deferredFontSetupOnce_;
 
   // The caches lock themselves; they are not guarded by mutex_.
   ResourceCache<CMapTable> cMapCache_;

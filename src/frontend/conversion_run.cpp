@@ -24,6 +24,7 @@
 #include "frontend/image/page_image_writer.h"
 #include "pdf/document/pdf_document.h"
 #include "pdf/document/pdf_page.h"
+#include "platform/installed_fonts.h"
 #include "platform/paths.h"
 #include "util/limits.h"
 #include "util/message_capture.h"
@@ -332,8 +333,21 @@ int runConversion(const ConversionOptions& options) {
   try {
     run.settings = std::make_unique<GlobalSettings>(ByteString(""));
     const std::string resourceDir = platform::dataDirectory() + "/Resource";
-    run.settings->registerBaseFonts(ByteString(resourceDir.c_str()));
-    setupFontFiles(run.settings.get());
+    // The standard-14 fonts of the Resource folder are registered now; the
+    // installed fonts (fontconfig, a good part of a one-page run's time)
+    // only when a page asks for a font that is neither embedded nor one of
+    // those.
+    run.settings->registerBaseFonts(ByteString(resourceDir.c_str()), ByteString(), {});
+    run.settings->deferInstalledFontSetup([resourceDir](GlobalSettings& settings) {
+      const std::vector<platform::InstalledFontFace> faces = platform::installedFontFaces();
+      settings.registerBaseFonts(ByteString(resourceDir.c_str()), ByteString(), faces);
+      settings.registerCollectionFonts(platform::installedFacesForLanguage);
+      FontFileFolders folders;
+      folders.programFolder = platform::dataDirectory();
+      folders.fontsFolder = folders.programFolder + "/fonts";
+      folders.installedFaces = faces;
+      setupFontFiles(&settings, folders);
+    });
     setGlobalSettings(run.settings.get());
 
     if (options.fontAntialias[0] && !run.settings->setAntialias(options.fontAntialias)) {
