@@ -245,7 +245,8 @@ std::optional<DisplayFontEntry> GlobalSettings::findInstalledFont(const ByteStri
 }
 
 std::optional<DisplayFontEntry> GlobalSettings::findDisplayCidFont(const ByteString& name,
-                                                                   const ByteString& collection) {
+                                                                   const ByteString& collection,
+                                                                   const char* reportKey) {
   ByteString spaced(name);
   for (int32_t i = 0; i < spaced.length(); ++i) {
     if (spaced.chars()[i] == '-') spaced.chars()[i] = ' ';
@@ -254,7 +255,7 @@ std::optional<DisplayFontEntry> GlobalSettings::findDisplayCidFont(const ByteStr
   std::lock_guard lock(mutex_);
   if (const DisplayFontEntry* entry = cidFontsByName_.find(spaced)) return *entry;
   if (const DisplayFontEntry* entry = cidFontsByCollection_.find(collection)) return *entry;
-  printMessage(stdout, "Can't find '%s' font.\n", spaced.chars());
+  printMessageOnce(stdout, reportKey, "Can't find '%s' font.\n", spaced.chars());
   if (const DisplayFontEntry* entry = cidFontsByName_.find("defaultwinfont")) return *entry;
   if (const DisplayFontEntry* entry = cidFontsByName_.find("Arial")) return *entry;
   return std::nullopt;

@@ -145,8 +145,11 @@ public:
   // " ", the font registered under that name, else the one registered for
   // the collection; else prints "Can't find '<name>' font." on stdout and
   // returns the font named "defaultwinfont", else "Arial", else none.
+  // reportKey (when not null) names the font object asking: the line is
+  // reported once per key in a run's page-ordered report (message_capture.h).
   std::optional<DisplayFontEntry> findDisplayCidFont(const ByteString& name,
-                                                     const ByteString& collection);
+                                                     const ByteString& collection,
+                                                     const char* reportKey = nullptr);
   // The first <fontDir>/<baseName><extension> that opens, trying the
   // extensions in order within each "fontDir" folder in order.
   std::optional<ByteString> searchFontDirs(const ByteString& baseName,

@@ -219,8 +219,7 @@ void capturing(PageOutcome& outcome, Fn&& fn) {
     outcome.failed = true;
   }
   capture.uninstall();
-  outcome.out += capture.out();
-  outcome.err += capture.err();
+  for (CapturedMessage& m : capture.takeMessages()) outcome.messages.push_back(std::move(m));
 }
 
 // Converts pages from the queue until none is left. Pages are rendered side

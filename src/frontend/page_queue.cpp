@@ -29,17 +29,17 @@ void PageQueue::reportReady() {
   for (auto it = ready_.find(nextToReport_); it != ready_.end() && !stopped_;
        it = ready_.find(nextToReport_)) {
     const PageOutcome& o = it->second;
-    // Whole texts at once, each stream flushed, so lines never interleave.
-    if (!o.out.empty()) {
-      std::fwrite(o.out.data(), 1, o.out.size(), stdout);
-      std::fflush(stdout);
+    // Whole messages, each flushed, so lines never interleave.
+    for (const CapturedMessage& m : o.messages) {
+      if (!m.onceKey.empty() && !printedKeys_.insert(m.onceKey).second) continue;
+      std::fwrite(m.text.data(), 1, m.text.size(), m.stream);
+      std::fflush(m.stream);
     }
-    if (!o.err.empty()) std::fwrite(o.err.data(), 1, o.err.size(), stderr);
     if (o.failed) {
       std::fprintf(stderr, "Page %d: out of memory; the run stops here.\n", nextToReport_);
+      std::fflush(stderr);
       stopped_ = true;
     }
-    std::fflush(stderr);
     notWritten_ = notWritten_ || o.notWritten;
     ready_.erase(it);
     ++nextToReport_;

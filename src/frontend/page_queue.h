@@ -6,8 +6,9 @@
 // Every page a worker claims must be finished (with finish) unless the run
 // has stopped. A failed page (an exception escaped its conversion) stops the
 // run: its messages are reported, then "Page %d: out of memory; the run stops
-// here." on stderr; no later page is handed out or reported. All members are
-// safe to call from any thread.
+// here." on stderr; no later page is handed out or reported. A message with
+// a once-key is printed only for the first page (in page order) that has
+// it. All members are safe to call from any thread.
 #pragma once
 
 #include <condition_variable>
@@ -15,12 +16,15 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
+
+#include "util/message_capture.h"
 
 // What one page left to report.
 struct PageOutcome {
-  std::string out;          // text for stdout
-  std::string err;          // text for stderr
+  std::vector<CapturedMessage> messages;  // for stdout and stderr, in order
   bool notWritten = false;  // its image file (or TIFF page) could not be written
   bool failed = false;      // an exception escaped: the run stops after this page
 };
@@ -53,4 +57,5 @@ private:
   bool stopped_ = false;
   bool notWritten_ = false;
   std::map<int32_t, PageOutcome> ready_;  // finished, waiting for earlier pages
+  std::set<std::string> printedKeys_;     // once-keys already reported
 };

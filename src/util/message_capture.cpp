@@ -3,8 +3,24 @@
 #include <cstdarg>
 
 namespace {
+
 thread_local MessageCapture* tCapture = nullptr;
+
+std::string formatted(const char* format, std::va_list args) {
+  std::va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(nullptr, 0, format, args);
+  std::string text;
+  if (n > 0) {
+    text.resize(static_cast<size_t>(n) + 1);
+    std::vsnprintf(text.data(), text.size(), format, again);
+    text.resize(static_cast<size_t>(n));
+  }
+  va_end(again);
+  return text;
 }
+
+}  // namespace
 
 MessageCapture::MessageCapture() : previous_(tCapture), installed_(true) { tCapture = this; }
 
@@ -16,27 +32,27 @@ void MessageCapture::uninstall() {
   tCapture = previous_;
 }
 
-void printMessage(FILE* stream, const char* format, ...) {
+void printMessageOnce(FILE* stream, const char* onceKey, const char* format, ...) {
   std::va_list args;
   va_start(args, format);
-  std::string* target = nullptr;
-  if (tCapture && stream == stdout) target = &tCapture->out_;
-  if (tCapture && stream == stderr) target = &tCapture->err_;
-  if (!target) {
+  if (!tCapture || (stream != stdout && stream != stderr)) {
     std::vfprintf(stream, format, args);
     va_end(args);
     std::fflush(stream);
     return;
   }
-  std::va_list again;
-  va_copy(again, args);
-  const int n = std::vsnprintf(nullptr, 0, format, args);
+  CapturedMessage m;
+  m.stream = stream;
+  m.text = formatted(format, args);
   va_end(args);
-  if (n > 0) {
-    const size_t start = target->size();
-    target->resize(start + static_cast<size_t>(n) + 1);
-    std::vsnprintf(target->data() + start, static_cast<size_t>(n) + 1, format, again);
-    target->resize(start + static_cast<size_t>(n));
-  }
-  va_end(again);
+  if (onceKey) m.onceKey = onceKey;
+  tCapture->messages_.push_back(std::move(m));
+}
+
+void printMessage(FILE* stream, const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  const std::string text = formatted(format, args);
+  va_end(args);
+  printMessageOnce(stream, nullptr, "%s", text.c_str());
 }

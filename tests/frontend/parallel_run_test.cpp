@@ -38,6 +38,11 @@ std::string pageContent(int i) {
   }
   if (i % 2 == 0) c += "1 0 0 RG 4 w 50 50 m 200 " + std::to_string(150 + 10 * i) + " l 300 60 l S\n";
   if (i % 3 == 0) c += "BT 3 Tr /F1 10 Tf 20 20 Td (hidden words) Tj ET\n";
+  // Fonts that are not embedded: a composite one no installed font stands
+  // in for (a notice on stdout, once per run) and a simple one that the
+  // installed fonts provide.
+  c += "BT /F2 12 Tf 30 250 Td <00410042> Tj ET\n";
+  if (i == 4) c += "BT /F3 12 Tf 30 270 Td (Arial stand-in) Tj ET\n";
   return c;
 }
 
@@ -50,12 +55,17 @@ std::string buildDocument(int count, int hugePage) {
   for (int i = 0; i < count; ++i) kids += std::to_string(10 + 2 * i) + " 0 R ";
   w.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   w.object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) +
-                  " /Resources << /Font << /F1 3 0 R >> >> >>");
+                  " /Resources << /Font << /F1 3 0 R /F2 6 0 R /F3 8 0 R >> >> >>");
   w.object(3, "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 32 /LastChar 126 "
               "/Encoding /WinAnsiEncoding /FontDescriptor 4 0 R >>");
   w.object(4, "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232] "
               "/ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontFile2 5 0 R >>");
   w.stream(5, font, "/Length1 " + std::to_string(font.size()));
+  w.object(6, "<< /Type /Font /Subtype /Type0 /BaseFont /NoSuchMincho /Encoding /Identity-H "
+              "/DescendantFonts [7 0 R] >>");
+  w.object(7, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /NoSuchMincho "
+              "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> >>");
+  w.object(8, "<< /Type /Font /Subtype /TrueType /BaseFont /Arial,Bold /Encoding /WinAnsiEncoding >>");
   for (int i = 1; i <= count; ++i) {
     const int num = 10 + 2 * (i - 1);
     const std::string box = i == hugePage ? "0 0 1000000000 0.4" : "0 0 300 300";
@@ -63,7 +73,7 @@ std::string buildDocument(int count, int hugePage) {
                       std::to_string(num + 1) + " 0 R >>");
     w.stream(num + 1, pageContent(i));
   }
-  std::vector<int> nums = {1, 2, 3, 4, 5};
+  std::vector<int> nums = {1, 2, 3, 4, 5, 6, 7, 8};
   for (int i = 0; i < 2 * count; ++i) nums.push_back(10 + i);
   w.startxref(w.classicXref(nums, "<< /Size " + std::to_string(10 + 2 * count) + " /Root 1 0 R >>"));
   return w.bytes();
@@ -95,7 +105,14 @@ struct Case {
   const char* blocked;    // a folder of this name stops that page's file; "" for none
   int exitCode;
   size_t filesWritten;    // expected, for both runs
+  int notices;            // "Can't find" lines expected on stdout
 };
+
+int countOf(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
 
 class ParallelRunTest : public PdfFolderTest {
 protected:
@@ -127,12 +144,12 @@ protected:
 
 TEST_F(ParallelRunTest, SeveralWorkersGiveTheSameOutputAsOne) {
   const Case cases[] = {
-      {"png", 9, 0, "o.png", false, false, false, "", 0, 9},
-      {"tiff", 7, 0, "o.tif", true, true, false, "", 0, 1},
-      {"gate", 9, 0, "o.png", false, false, true, "", 0, 3},
-      {"unwritable", 6, 0, "o.png", false, false, false, "o0004.png", 1, 5},
-      {"out of memory", 8, 5, "o.png", false, true, false, "", -1, 4},
-      {"out of memory in tiff", 6, 3, "o.tif", true, false, false, "", -1, 1},
+      {"png", 9, 0, "o.png", false, false, false, "", 0, 9, 1},
+      {"tiff", 7, 0, "o.tif", true, true, false, "", 0, 1, 1},
+      {"gate", 9, 0, "o.png", false, false, true, "", 0, 2, 1},
+      {"unwritable", 6, 0, "o.png", false, false, false, "o0004.png", 1, 5, 1},
+      {"out of memory", 8, 5, "o.png", false, true, false, "", -1, 4, 1},
+      {"out of memory in tiff", 6, 3, "o.tif", true, false, false, "", -1, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -143,6 +160,7 @@ TEST_F(ParallelRunTest, SeveralWorkersGiveTheSameOutputAsOne) {
     EXPECT_EQ(one.exitCode, c.exitCode);
     EXPECT_EQ(one.files.size(), c.filesWritten);
     EXPECT_NE(one.out, "");
+    EXPECT_EQ(countOf(one.out, "Can't find 'NoSuchMincho' font."), c.notices);
     EXPECT_EQ(three.exitCode, one.exitCode);
     EXPECT_EQ(three.out, one.out);
     EXPECT_EQ(three.err, one.err);
