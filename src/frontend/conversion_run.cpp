@@ -1,6 +1,7 @@
 #include "frontend/conversion_run.h"
 
 #include <malloc.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -154,7 +155,13 @@ struct PageWorker {
 // pages in the range, nor than limits::kMaxConversionJobs.
 int32_t jobCount(int32_t requested, int32_t firstPage, int32_t lastPage) {
   int64_t jobs = requested;
-  if (jobs == 0) jobs = std::max(1u, std::thread::hardware_concurrency());
+  if (jobs == 0) {
+    // The cores this process may run on, which a container or taskset can
+    // make fewer than the machine has.
+    cpu_set_t cores;
+    jobs = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores)
+                                                           : std::thread::hardware_concurrency();
+  }
   jobs = std::min<int64_t>(jobs, limits::kMaxConversionJobs);
   jobs = std::min<int64_t>(jobs, int64_t{lastPage} - firstPage + 1);
   return static_cast<int32_t>(std::max<int64_t>(jobs, 1));
