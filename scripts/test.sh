@@ -33,6 +33,12 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVREL_TSAN=ON -DTAVREL_TESTS=ON -DTAVREL_BENCH=OFF \
       -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g"
 cmake --build build-tsan -j"$jobs" --target parallel_run_test
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  ctest --test-dir build-tsan -R '^parallel_run_test$' --output-on-failure --no-tests=error
+# The test captures the standard error stream while a run goes on, so
+# ThreadSanitizer writes its reports to files, shown when the test fails.
+tsan_log="$stage/tsan"
+if ! TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:log_path=$tsan_log" \
+  ctest --test-dir build-tsan -R '^parallel_run_test$' --output-on-failure --no-tests=error; then
+  cat "$tsan_log".* 2>/dev/null || true
+  exit 1
+fi
 echo "All tests passed in all builds."
