@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs the whole test suite twice:
 # a normal release build, and a build under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer; last the multi-threaded run test ("-j") under
+# ThreadSanitizer, built alone to keep that build small.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -28,4 +29,16 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVREL_SANITIZE=ON 
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure --no-tests=error -j"$jobs"
-echo "All tests passed in both builds."
+
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVREL_TSAN=ON -DTAVREL_TESTS=ON -DTAVREL_BENCH=OFF \
+      -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g"
+cmake --build build-tsan -j"$jobs" --target parallel_run_test
+# The test captures the standard error stream while a run goes on, so
+# ThreadSanitizer writes its reports to files, shown when the test fails.
+tsan_log="$stage/tsan"
+if ! TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:log_path=$tsan_log" \
+  ctest --test-dir build-tsan -R '^parallel_run_test$' --output-on-failure --no-tests=error; then
+  cat "$tsan_log".* 2>/dev/null || true
+  exit 1
+fi
+echo "All tests passed in all builds."

@@ -15,6 +15,7 @@
 #include "platform/installed_fonts.h"
 #include "platform/paths.h"
 #include "util/file_helpers.h"
+#include "util/message_capture.h"
 #include "util/resource_file.h"
 
 namespace {
@@ -200,7 +201,21 @@ std::optional<ByteString> GlobalSettings::unicodeToUnicodeFile(const ByteString&
 
 // ---- display fonts ----
 
+void GlobalSettings::deferInstalledFontSetup(std::function<void(GlobalSettings&)> setup) {
+  deferredFontSetup_ = std::move(setup);
+}
+
+void GlobalSettings::runDeferredFontSetup() {
+  if (!deferredFontSetup_) return;
+  std::call_once(deferredFontSetupOnce_, [this] { deferredFontSetup_(*this); });
+}
+
 std::optional<DisplayFontEntry> GlobalSettings::findDisplayFont(const ByteString& name) {
+  {
+    std::lock_guard lock(mutex_);
+    if (const DisplayFontEntry* entry = displayFonts_.find(name)) return *entry;
+  }
+  runDeferredFontSetup();
   std::lock_guard lock(mutex_);
   if (const DisplayFontEntry* entry = displayFonts_.find(name)) return *entry;
   if (!installedFonts_) return std::nullopt;
@@ -230,15 +245,17 @@ std::optional<DisplayFontEntry> GlobalSettings::findInstalledFont(const ByteStri
 }
 
 std::optional<DisplayFontEntry> GlobalSettings::findDisplayCidFont(const ByteString& name,
-                                                                   const ByteString& collection) {
+                                                                   const ByteString& collection,
+                                                                   const char* reportKey) {
   ByteString spaced(name);
   for (int32_t i = 0; i < spaced.length(); ++i) {
     if (spaced.chars()[i] == '-') spaced.chars()[i] = ' ';
   }
+  runDeferredFontSetup();
   std::lock_guard lock(mutex_);
   if (const DisplayFontEntry* entry = cidFontsByName_.find(spaced)) return *entry;
   if (const DisplayFontEntry* entry = cidFontsByCollection_.find(collection)) return *entry;
-  std::printf("Can't find '%s' font.\n", spaced.chars());
+  printMessageOnce(stdout, reportKey, "Can't find '%s' font.\n", spaced.chars());
   if (const DisplayFontEntry* entry = cidFontsByName_.find("defaultwinfont")) return *entry;
   if (const DisplayFontEntry* entry = cidFontsByName_.find("Arial")) return *entry;
   return std::nullopt;

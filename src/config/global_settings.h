@@ -84,6 +84,14 @@ public:
   void registerBaseFonts(const ByteString& resourceDir, const ByteString& fontsFolder,
                          const std::vector<platform::InstalledFontFace>& installedFaces);
 
+  // Installed-font work (fontconfig, font-file setup) that can wait until a
+  // lookup needs it: setup runs once, on the first findDisplayFont of a name
+  // not registered yet or the first findDisplayCidFont, on whichever thread
+  // asks (the others wait). A run that draws only embedded and standard-14
+  // fonts never pays for it. Call before the settings are shared; setup must
+  // not call findDisplayFont or findDisplayCidFont.
+  void deferInstalledFontSetup(std::function<void(GlobalSettings&)> setup);
+
   // ---- glyph names (no lock) ----
 
   // Code of name in the built-in Mac Roman encoding; 0 if absent.
@@ -137,8 +145,11 @@ public:
   // " ", the font registered under that name, else the one registered for
   // the collection; else prints "Can't find '<name>' font." on stdout and
   // returns the font named "defaultwinfont", else "Arial", else none.
+  // reportKey (when not null) names the font object asking: the line is
+  // reported once per key in a run's page-ordered report (message_capture.h).
   std::optional<DisplayFontEntry> findDisplayCidFont(const ByteString& name,
-                                                     const ByteString& collection);
+                                                     const ByteString& collection,
+                                                     const char* reportKey = nullptr);
   // The first <fontDir>/<baseName><extension> that opens, trying the
   // extensions in order within each "fontDir" folder in order.
   std::optional<ByteString> searchFontDirs(const ByteString& baseName,
@@ -198,6 +209,11 @@ private:
   static bool parseYesNo(std::string_view text, bool* value);
   bool setFlag(bool* flag, std::string_view text);
   std::optional<DisplayFontEntry> findInstalledFont(const ByteString& name) const;
+
+  // Runs the deferred installed-font setup, once.
+  void runDeferredFontSetup();
+  std::function<void(GlobalSettings&)> deferredFontSetup_;  // set before sharing
+  std::once_flag deferredFontSetupOnce_;
 
   // The caches lock themselves; they are not guarded by mutex_.
   ResourceCache<CMapTable> cMapCache_;

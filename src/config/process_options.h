@@ -1,7 +1,8 @@
 // Option values that several layers read as process-wide settings rather than
 // as arguments: the output image stage, the raster output device and the
 // conversion run. The command line fills gProcessOptions once, before the
-// conversion starts; everything else only reads it. Single-threaded.
+// conversion starts (and so before any "-j" worker thread exists);
+// everything else only reads it, from any thread.
 #pragma once
 
 #include <cstdint>

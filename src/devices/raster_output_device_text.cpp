@@ -3,6 +3,7 @@
 // standard substitute chosen by the descriptor's flags), makes the scaled
 // font for the text state, and draws glyphs in every text render mode.
 #include <cmath>
+#include <string>
 
 #include "config/global_settings.h"
 #include "devices/raster_output_device.h"
@@ -82,8 +83,14 @@ RasterOutputDevice::LoadedFont RasterOutputDevice::loadFont(PdfFont* font) {
     const auto* composite = font->isComposite() ? static_cast<const CompositeFont*>(font) : nullptr;
     if (settings) {
       if (composite) {
-        if (composite->collection().length() > 0)
-          entry = settings->findDisplayCidFont(font->name() ? *font->name() : ByteString(""), composite->collection());
+        if (composite->collection().length() > 0) {
+          // Each worker's copy of the document loads the font again; the
+          // missing-font notice names the font object once per run.
+          const std::string reportKey = "cid font " + std::to_string(font->identity().num) + " " +
+                                        std::to_string(font->identity().gen);
+          entry = settings->findDisplayCidFont(font->name() ? *font->name() : ByteString(""),
+                                               composite->collection(), reportKey.c_str());
+        }
       } else {
         if (font->name()) entry = settings->findDisplayFont(*font->name());
         if (!entry) {

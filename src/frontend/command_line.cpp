@@ -41,7 +41,7 @@ struct FlagValues {
   int32_t help = 0;
 };
 
-constexpr size_t kOptionRows = 28;
+constexpr size_t kOptionRows = 29;
 
 // The option table, in listing order, terminated by a null row. "-h" appears
 // twice: the parser always matches the upper (image height) row, the lower
@@ -84,6 +84,8 @@ std::array<OptionRow, kOptionRows + 1> makeOptionTable(ConversionOptions& o, Fla
       {"-suffix", K::Flag, &f.numberFileNames, 0, "set first filename to img0001.jpg format"},
       {"-checkhiddentext", K::Flag, &f.checkHiddenText, 0,
        "extract images that do not have underlying text"},
+      {"-j", K::Integer, &o.jobs, 0,
+       "number of pages converted at the same time, 0 for one per core (default is 1)"},
       {"-h", K::Flag, &f.help, 0, "print usage information"},
       {"-?", K::Flag, &f.help, 0, "print usage information"},
       {nullptr, K::Flag, nullptr, 0, nullptr},
@@ -170,7 +172,7 @@ int runCommandLine(int argc, char* argv[], const ConversionRunner& runner, FILE*
   int count = argc > 0 ? argc : 0;
   bool valid = parseOptions(table.data(), &count, words.data());
 
-  if ((flags.mono && flags.gray) || !valid || count != 3 || flags.help) {
+  if ((flags.mono && flags.gray) || !valid || count != 3 || flags.help || options.jobs < 0) {
     std::string path = argc > 0 && argv[0] ? argv[0] : platform::modulePath();
     printUsageText(path.c_str(), out, err);
     return kUsageExitCode;

@@ -1,6 +1,7 @@
 #include "frontend/conversion_run.h"
 
 #include <malloc.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,18 +9,26 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include "config/global_settings.h"
 #include "devices/raster_output_device.h"
 #include "frontend/font_file_setup.h"
+#include "frontend/page_queue.h"
 #include "devices/text_capture_device.h"
 #include "frontend/image/image_format.h"
 #include "frontend/image/multipage_tiff.h"
 #include "frontend/image/page_image_writer.h"
 #include "pdf/document/pdf_document.h"
 #include "pdf/document/pdf_page.h"
+#include "platform/installed_fonts.h"
 #include "platform/paths.h"
+#include "util/limits.h"
+#include "util/message_capture.h"
 
 namespace {
 
@@ -119,6 +128,165 @@ struct RunResources {
   }
 };
 
+// What the run settled before the page loop; the workers only read it.
+struct RunPlan {
+  const ConversionOptions* options = nullptr;
+  std::string outputName;
+  int32_t firstPage = 1;
+  int32_t lastPage = 0;
+  RasterColorMode mode = RasterColorMode::Bgr8;
+  int32_t bitsPerPixel = 24;
+  bool numbered = false;
+  FILE* multipageFile = nullptr;           // the run's multipage TIFF, or null
+  MultipageTiff* multipageImage = nullptr;  // written to only in page order
+  ImageOutputSettings imageSettings;
+};
+
+// One worker's document and raster device (borrowed for the run's first
+// worker, owned for the others).
+struct PageWorker {
+  PdfDocument* document = nullptr;
+  RasterOutputDevice* device = nullptr;
+  std::unique_ptr<PdfDocument> ownDocument;
+  std::unique_ptr<RasterOutputDevice> ownDevice;
+};
+
+// The number of workers for "-j": 0 asks for one per core; never more than
+// pages in the range, nor than limits::kMaxConversionJobs.
+int32_t jobCount(int32_t requested, int32_t firstPage, int32_t lastPage) {
+  int64_t jobs = requested;
+  if (jobs == 0) {
+    // The cores this process may run on, which a container or taskset can
+    // make fewer than the machine has.
+    cpu_set_t cores;
+    jobs = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores)
+                                                           : std::thread::hardware_concurrency();
+  }
+  jobs = std::min<int64_t>(jobs, limits::kMaxConversionJobs);
+  jobs = std::min<int64_t>(jobs, int64_t{lastPage} - firstPage + 1);
+  return static_cast<int32_t>(std::max<int64_t>(jobs, 1));
+}
+
+// Writes the page in the worker's bitmap; a failure is reported in the
+// page's messages.
+void writePage(PageWorker& worker, const RunPlan& plan, int32_t p, PageOutcome& outcome) {
+  const ConversionOptions& options = *plan.options;
+  const std::string path = pageOutputPath(plan.outputName, p, plan.numbered);
+  std::string failure;
+  if (!writePageImage(p, *worker.device->bitmap(), path.c_str(), plan.multipageFile,
+                      *plan.multipageImage, options.xResolution, options.yResolution,
+                      plan.bitsPerPixel, options.compression, options.jpegQuality,
+                      options.trimImage, plan.imageSettings, &failure)) {
+    // The other pages are still converted; the run ends with 1.
+    printMessage(stderr, "Page %d: cannot write '%s': %s\n", p,
+                 plan.multipageFile ? plan.outputName.c_str() : path.c_str(), failure.c_str());
+    outcome.notWritten = true;
+  }
+}
+
+// Renders page p on the worker after the hidden-text gate. Everything the
+// page prints is kept in the outcome. True when the worker's bitmap holds
+// the page, to be written.
+bool convertPage(PageWorker& worker, const RunPlan& plan, int32_t p) {
+  const ConversionOptions& options = *plan.options;
+  PdfDocument& doc = *worker.document;
+  if (options.checkHiddenText) {
+    // Hidden-text gate: a page that already carries text (an OCR layer,
+    // visible or not) is skipped. The page is rendered at the "-r" value
+    // as given, 0 when absent.
+    TextCaptureDevice text(nullptr, true, false, false);
+    bool containsText = false;
+    if (text.isOk()) {
+      doc.renderPage(&text, p, options.resolution, options.resolution, 0, false, true, false);
+      containsText = text.containsText();
+    }
+    if (containsText) {
+      printMessage(stdout, "Page %d contains hidden text contents, we will skip this page.\n", p);
+      return false;
+    }
+    printMessage(stdout, "Page %d does NOT contain hidden text contents, we will process this page.\n", p);
+  }
+
+  PdfPage* page = doc.page(p);
+  if (!page) return false;
+  const PdfRect& box = page->pageCropBox();
+  const PageResolution dpi = pageRenderResolution(options, box.width(), box.height(), page->rotation());
+  doc.renderPage(worker.device, p, dpi.h, dpi.v, 0, false, true, false);
+  return true;
+}
+
+// Runs fn with this thread's messages kept in outcome; an exception marks
+// the outcome failed.
+template <typename Fn>
+void capturing(PageOutcome& outcome, Fn&& fn) {
+  MessageCapture capture;
+  try {
+    fn();
+  } catch (...) {
+    outcome.failed = true;
+  }
+  capture.uninstall();
+  for (CapturedMessage& m : capture.takeMessages()) outcome.messages.push_back(std::move(m));
+}
+
+// Converts pages from the queue until none is left. Pages are rendered side
+// by side but written in page order: a worker holds its rendered page until
+// every earlier page is reported. So the pages of a multipage TIFF go in in
+// order, and a page that stops the run leaves no later page written, as on
+// one thread.
+void convertQueuedPages(PageWorker& worker, const RunPlan& plan, PageQueue& queue) {
+  while (std::optional<int32_t> p = queue.claim()) {
+    PageOutcome outcome;
+    bool rendered = false;
+    capturing(outcome, [&] { rendered = convertPage(worker, plan, *p); });
+    if (rendered && !outcome.failed) {
+      if (!queue.waitForTurn(*p)) return;
+      capturing(outcome, [&] { writePage(worker, plan, *p, outcome); });
+    }
+    queue.finish(*p, std::move(outcome));
+  }
+}
+
+// A further worker: opens its own copy of the document and its own device.
+// A copy that does not open (or memory that runs out) leaves the pages to
+// the other workers.
+void runExtraWorker(const RunPlan& plan, PageQueue& queue) {
+  PageWorker worker;
+  try {
+    const ConversionOptions& options = *plan.options;
+    std::unique_ptr<ByteString> owner, user;
+    if (options.ownerPassword[0]) owner = std::make_unique<ByteString>(options.ownerPassword);
+    if (options.userPassword[0]) user = std::make_unique<ByteString>(options.userPassword);
+    worker.ownDocument = std::make_unique<PdfDocument>(options.inputName, owner.get(), user.get());
+    owner.reset();
+    user.reset();
+    if (!worker.ownDocument->isValid()) return;
+    worker.ownDevice = std::make_unique<RasterOutputDevice>(plan.mode, 1, false, RasterColor::gray(255),
+                                                            true, true);
+    worker.ownDevice->startDocument(worker.ownDocument->xrefTable());
+  } catch (...) {
+    return;
+  }
+  worker.document = worker.ownDocument.get();
+  worker.device = worker.ownDevice.get();
+  convertQueuedPages(worker, plan, queue);
+}
+
+// Converts the range on jobs workers: first on this thread, the others on
+// threads of their own.
+void runPageWorkers(PageWorker& first, int32_t jobs, const RunPlan& plan, PageQueue& queue) {
+  std::vector<std::thread> threads;
+  for (int32_t i = 1; i < jobs; ++i) {
+    try {
+      threads.emplace_back(runExtraWorker, std::cref(plan), std::ref(queue));
+    } catch (...) {
+      break;  // fewer threads than asked for: the others share the pages
+    }
+  }
+  convertQueuedPages(first, plan, queue);
+  for (std::thread& t : threads) t.join();
+}
+
 }  // namespace
 
 PageResolution pageRenderResolution(const ConversionOptions& options, double boxWidth,
@@ -167,13 +335,25 @@ int runConversion(const ConversionOptions& options) {
   removeOldOutput(outputName);
 
   RunResources run;
-  int32_t currentPage = 0;  // the page being rendered or written, for the report
   bool pageNotWritten = false;
   try {
     run.settings = std::make_unique<GlobalSettings>(ByteString(""));
     const std::string resourceDir = platform::dataDirectory() + "/Resource";
-    run.settings->registerBaseFonts(ByteString(resourceDir.c_str()));
-    setupFontFiles(run.settings.get());
+    // The standard-14 fonts of the Resource folder are registered now; the
+    // installed fonts (fontconfig, a good part of a one-page run's time)
+    // only when a page asks for a font that is neither embedded nor one of
+    // those.
+    run.settings->registerBaseFonts(ByteString(resourceDir.c_str()), ByteString(), {});
+    run.settings->deferInstalledFontSetup([resourceDir](GlobalSettings& settings) {
+      const std::vector<platform::InstalledFontFace> faces = platform::installedFontFaces();
+      settings.registerBaseFonts(ByteString(resourceDir.c_str()), ByteString(), faces);
+      settings.registerCollectionFonts(platform::installedFacesForLanguage);
+      FontFileFolders folders;
+      folders.programFolder = platform::dataDirectory();
+      folders.fontsFolder = folders.programFolder + "/fonts";
+      folders.installedFaces = faces;
+      setupFontFiles(&settings, folders);
+    });
     setGlobalSettings(run.settings.get());
 
     if (options.fontAntialias[0] && !run.settings->setAntialias(options.fontAntialias)) {
@@ -233,55 +413,35 @@ int runConversion(const ConversionOptions& options) {
       }
     }
 
-    ImageOutputSettings imageSettings;
-    imageSettings.dither = options.dither;
-    imageSettings.forceBlackWhiteTiff = options.forceBlackWhiteTiff;
-    imageSettings.listFiles = options.listFiles;
-    imageSettings.threshold = options.threshold;
-    imageSettings.forceXDpi = options.forceXDpi;
-    imageSettings.forceYDpi = options.forceYDpi;
+    RunPlan plan;
+    plan.options = &options;
+    plan.outputName = outputName;
+    plan.firstPage = firstPage;
+    plan.lastPage = lastPage;
+    plan.mode = mode;
+    plan.bitsPerPixel = bitsPerPixel;
+    plan.numbered = numbered;
+    plan.multipageFile = run.multipageFile;
+    plan.multipageImage = &run.multipageImage;
+    plan.imageSettings.dither = options.dither;
+    plan.imageSettings.forceBlackWhiteTiff = options.forceBlackWhiteTiff;
+    plan.imageSettings.listFiles = options.listFiles;
+    plan.imageSettings.threshold = options.threshold;
+    plan.imageSettings.forceXDpi = options.forceXDpi;
+    plan.imageSettings.forceYDpi = options.forceYDpi;
 
     run.device->startDocument(doc.xrefTable());
+    PageWorker first;
+    first.document = &doc;
+    first.device = run.device.get();
 
-    for (int32_t p = firstPage; p <= lastPage; ++p) {
-      currentPage = p;
-      if (options.checkHiddenText) {
-        // Hidden-text gate: a page that already carries text (an OCR layer,
-        // visible or not) is skipped. The page is rendered at the "-r"
-        // value as given, 0 when absent.
-        TextCaptureDevice text(nullptr, true, false, false);
-        bool containsText = false;
-        if (text.isOk()) {
-          doc.renderPage(&text, p, options.resolution, options.resolution, 0, false, true, false);
-          containsText = text.containsText();
-        }
-        if (containsText) {
-          std::printf("Page %d contains hidden text contents, we will skip this page.\n", p);
-          continue;
-        }
-        std::printf("Page %d does NOT contain hidden text contents, we will process this page.\n", p);
-      }
-
-      PdfPage* page = doc.page(p);
-      if (!page) continue;
-      const PdfRect& box = page->pageCropBox();
-      const PageResolution dpi =
-          pageRenderResolution(options, box.width(), box.height(), page->rotation());
-      doc.renderPage(run.device.get(), p, dpi.h, dpi.v, 0, false, true, false);
-
-      const std::string path = pageOutputPath(outputName, p, numbered);
-      std::string failure;
-      if (!writePageImage(p, *run.device->bitmap(), path.c_str(), run.multipageFile,
-                          run.multipageImage, options.xResolution, options.yResolution,
-                          bitsPerPixel, options.compression, options.jpegQuality,
-                          options.trimImage, imageSettings, &failure)) {
-        // The other pages are still converted; the run ends with 1.
-        std::fprintf(stderr, "Page %d: cannot write '%s': %s\n", p,
-                     run.multipageFile ? outputName.c_str() : path.c_str(), failure.c_str());
-        pageNotWritten = true;
-      }
-    }
-    currentPage = 0;
+    // The debugging dump of content operators writes straight to stdout from
+    // deep inside the interpreter; it stays on one thread to keep its order.
+    const int32_t jobs = run.settings->printCommands() ? 1 : jobCount(options.jobs, firstPage, lastPage);
+    PageQueue queue(firstPage, lastPage);
+    runPageWorkers(first, jobs, plan, queue);
+    if (queue.stopped()) return -1;
+    pageNotWritten = queue.anyNotWritten();
     if (!run.closeMultipage()) {
       std::fprintf(stderr, "Cannot write '%s': %s\n", outputName.c_str(),
                    reasonOr("the multipage TIFF could not be completed"));
@@ -289,12 +449,8 @@ int runConversion(const ConversionOptions& options) {
     }
   } catch (...) {
     // Running out of memory (or a size beyond what can be allocated) while
-    // a page is rendered or written ends the run; what was written stays.
-    if (currentPage > 0) {
-      std::fprintf(stderr, "Page %d: out of memory; the run stops here.\n", currentPage);
-    } else {
-      std::fputs("Out of memory; the run stops here.\n", stderr);
-    }
+    // the run is set up ends it.
+    std::fputs("Out of memory; the run stops here.\n", stderr);
     return -1;
   }
   return pageNotWritten ? 1 : 0;

@@ -37,6 +37,10 @@ struct ConversionOptions {
   int32_t forceYDpi = 0;
   bool numberFileNames = false;  // "-suffix"
   bool checkHiddenText = false;
+  // "-j": pages converted at the same time, each on its own thread with its
+  // own document and bitmap; 0 means one per core. Output files, messages
+  // and the exit code are those of a run with 1.
+  int32_t jobs = 1;
 
   ByteString inputName;
   ByteString outputName;

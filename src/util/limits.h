@@ -302,4 +302,10 @@ inline constexpr int64_t kMaxTextPageChars = int64_t{1} << 20;
 // operation is refused instead of exhausting memory.
 inline constexpr int64_t kMaxOutputImageBytes = int64_t{1} << 31;
 
+// ---- conversion run (frontend) ----
+// Pages converted at the same time ("-j"). Every worker holds its own
+// document and a whole page bitmap (about 100 MB for a Letter page at 600
+// DPI); more workers than this only add memory on any machine we run on.
+inline constexpr int32_t kMaxConversionJobs = 16;
+
 }  // namespace limits

@@ -47,6 +47,7 @@ inline const char kUsageListing[] =
     "  -forceydpi <int>         : force to set Y DPI to image file\n"
     "  -suffix                  : set first filename to img0001.jpg format\n"
     "  -checkhiddentext         : extract images that do not have underlying text\n"
+    "  -j <int>                 : number of pages converted at the same time, 0 for one per core (default is 1)\n"
     "  -h                       : print usage information\n"
     "  -?                       : print usage information\n";
 

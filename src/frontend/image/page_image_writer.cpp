@@ -13,6 +13,7 @@
 #include "frontend/image/resample.h"
 #include "frontend/image/trim.h"
 #include "raster/raster_bitmap.h"
+#include "util/message_capture.h"
 
 namespace {
 
@@ -150,8 +151,7 @@ bool writeKitPage(KitImage& image, int32_t pageNumber, const char* path, FILE* m
   bool ok = convertAndSave(image, path, multipageFile, multipageImage, bitsPerPixel, compression,
                            jpegQuality, trim, settings, failure);
   if (settings.listFiles) {
-    std::printf("Page %d is: %s\n", pageNumber, path);
-    std::fflush(nullptr);
+    printMessage(stdout, "Page %d is: %s\n", pageNumber, path);
   }
   return ok;
 }
