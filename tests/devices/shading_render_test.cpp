@@ -347,17 +347,27 @@ TEST_F(ShadingRenderTest, GradientsAreSmoothAndSeamless) {
 }
 
 TEST_F(ShadingRenderTest, TransparentShadingIsPaintedAsOneObject) {
-  // A half-opaque gray ramp over white, by "sh" and as a shading pattern:
+  // A half-opaque gray ramp over white, by "sh" and as a shading pattern,
+  // with constant alpha or a soft mask:
   // the strips' overlapping edge pixels must not be painted twice (darker
   // seams, a denser whole). Opaque, the ramp runs 0..255; at half opacity
   // over white 128..255, rising steadily.
   objs.define(1, objs.parse("<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 100 0] /Function "
                             "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >>"));
-  for (const char* op : {"/S sh", "/Pattern cs /P scn 0 0 100 100 re f"}) {
-    SCOPED_TRACE(op);
-    render(std::string("/G gs ") + op,
-           "<< /ExtGState << /G << /ca 0.5 >> >> /Shading << /S 1 0 R >> "
-           "/Pattern << /P << /PatternType 2 /Shading 1 0 R >> >> >>");
+  // A luminosity soft mask of 50% gray works like the constant alpha.
+  objs.define(2, objs.stream("0.5 g 0 0 100 100 re f",
+                             "/Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency /CS /DeviceGray >>"));
+  struct Case {
+    const char* gs;
+    const char* op;
+  } cases[] = {{"/G gs", "/S sh"},
+               {"/G gs", "/Pattern cs /P scn 0 0 100 100 re f"},
+               {"/M gs", "/S sh"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.gs) + " " + c.op);
+    render(std::string(c.gs) + " " + c.op,
+           "<< /ExtGState << /G << /ca 0.5 >> /M << /SMask << /S /Luminosity /G 2 0 R >> >> >> "
+           "/Shading << /S 1 0 R >> /Pattern << /P << /PatternType 2 /Shading 1 0 R >> >> >>");
     expectNear(50, 50, 191, 191, 191, 3);
     for (int x = 1; x < device->bitmap()->width(); ++x) {
       const int a = pixel(x - 1, 50)[0], b = pixel(x, 50)[0];

@@ -84,12 +84,13 @@ void ContentInterpreter::opShFill(PdfObject* args, int32_t) {
 
 void ContentInterpreter::paintShading(const Shading& shading) {
   // A shading is one object, but it is painted as many flat pieces whose
-  // pixel edges overlap. With constant alpha or a blend mode the overlaps
-  // would be applied twice (darker seams, a denser whole), so the pieces are
-  // painted opaque into an isolated group over the clip box, which is then
-  // composited once with the state's alpha and blend mode.
+  // pixel edges overlap. With constant alpha, a blend mode or a soft mask
+  // the overlaps would be applied twice (darker seams, a denser whole), so
+  // the pieces are painted opaque into an isolated group over the clip box,
+  // which is then composited once with the state's alpha, blend mode and
+  // soft mask.
   GraphicsState* s = state_.get();
-  const bool asGroup = s->fillOpacity() != 1 || s->blendMode() != 0;
+  const bool asGroup = s->fillOpacity() != 1 || s->blendMode() != 0 || device_->softMaskActive();
   double box[4];
   if (asGroup) {
     s->userClipBox(box);
