@@ -130,6 +130,17 @@ TEST_F(ShadingRenderTest, RadialEnclosedAndExtended) {
   expectNear(0.5, 50, 97, 0, 158);
   expectNear(50, 99.5, 97, 0, 158);
   expectNear(99.5, 50, 97, 0, 158);
+
+  // Internally tangent circles (the start point on the end circle at x = 60):
+  // the extended circles all pass through that point, so the end color
+  // covers only the side of the tangent line where the end circle lies.
+  render("/S sh", std::string("<< /Shading << /S << /ShadingType 3 /ColorSpace /DeviceRGB "
+                              "/Coords [60 50 0 30 50 30] /Extend [true true] /Function ") +
+                      kRedToBlue + " >> >> >>");
+  expectNear(1, 50, 4, 0, 251, 10);    // s = 59 / 60
+  expectNear(10, 95, 0, 0, 255, 0);    // extended, left of the tangent line
+  expectNear(80, 50, 255, 255, 255, 0);  // right of it: nothing covers it
+  expectNear(62, 95, 255, 255, 255, 0);
 }
 
 TEST_F(ShadingRenderTest, RadialBetweenSeparateCircles) {
