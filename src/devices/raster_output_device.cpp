@@ -354,4 +354,6 @@ void RasterOutputDevice::clipToStrokeOutline(GraphicsState* state) {
 
 bool RasterOutputDevice::vectorSmoothingEnabled() { return engine_->vectorAntialias(); }
 
+bool RasterOutputDevice::softMaskActive() { return engine_ && engine_->state().softMask != nullptr; }
+
 void RasterOutputDevice::setVectorSmoothing(bool on) { engine_->setVectorAntialias(on); }

@@ -177,6 +177,7 @@ public:
   void applySoftMask(GraphicsState* state, const double box[4], bool alpha,
                      const PdfFunction* transfer, const ColorValue& backdrop) override;
   void removeSoftMask(GraphicsState* state) override;
+  bool softMaskActive() override;
 
   // ---- anti-aliasing ----
   bool vectorSmoothingEnabled() override;

@@ -409,17 +409,6 @@ void RasterOutputDevice::drawImageWithAlphaMask(GraphicsState* state, const PdfO
     maskEngine.drawImage(imageRow, &maskSource, RasterColorMode::Mono8, false, maskWidth, maskHeight, m);
     mask->finish();
   }
-  // Inside a soft mask of the graphics state both apply.
-  if (const RasterBitmap* outer = engine_->state().softMask.get()) {
-    if (outer->width() == softMask->width() && outer->height() == softMask->height()) {
-      for (int y = 0; y < softMask->height(); ++y) {
-        uint8_t* row = softMask->row(y);
-        const uint8_t* o = outer->row(y);
-        for (int x = 0; x < softMask->width(); ++x) row[x] = static_cast<uint8_t>(div255(row[x] * o[x]));
-      }
-    }
-  }
-
   data->restart();
   RowReader rows(data, width, colorMap->componentCount(), colorMap->bitsPerComponent());
   ImageSource source;

@@ -63,8 +63,12 @@ void ClipRegion::copyPathsFrom(const ClipRegion& other) {
 void ClipRegion::updateFloors() {
   xMinI_ = floorBound(xMin_);
   yMinI_ = floorBound(yMin_);
-  xMaxI_ = floorBound(xMax_);
-  yMaxI_ = floorBound(yMax_);
+  // The last pixel column (row) the rectangle reaches into: an upper bound
+  // on a pixel boundary excludes the pixel that starts there.
+  xMaxI_ = std::max(xMinI_, floorBound(std::ceil(xMax_) - 1));
+  yMaxI_ = std::max(yMinI_, floorBound(std::ceil(yMax_) - 1));
+  if (xMax_ < xMin_) xMaxI_ = floorBound(xMax_);
+  if (yMax_ < yMin_) yMaxI_ = floorBound(yMax_);
 }
 
 RasterStatus ClipRegion::intersectRect(double x0, double y0, double x1, double y1) {
@@ -152,7 +156,7 @@ void ClipRegion::clipCoverageRow(CoverageBuffer* buffer, int* x0, int* x1, int y
     buffer->clearBitsAllRows(4 * *x0, e);
     *x0 = xMinI_;
   }
-  const int s = std::max(static_cast<int>(std::floor(4 * std::min(xMax_, width + 1.0))) + 1, 0);
+  const int s = std::max(static_cast<int>(std::ceil(4 * std::min(xMax_, width + 1.0))), 0);
   if (s < 4 * *x1 + 4) {
     buffer->clearBitsAllRows(s, 4 * *x1 + 4);
     *x1 = xMaxI_;

@@ -163,16 +163,21 @@ struct PixelPipe::Impl {
     } else {
       aR = aS + aD - div255(aS * aD);
       int a2 = aR;
+      // The backdrop a blend mode mixes with: in a non-isolated group that is
+      // the group so far over the group's backdrop (ISO 32000-1, 11.3.7.4),
+      // not the group's own alpha, which starts at 0.
+      int aB = aD;
       if (p.group_) {
         const int a0 = groupAlpha(p);
         a2 = aR + a0 - div255(aR * a0);
+        aB = aD + a0 - div255(aD * a0);
       }
       if (a2 != 0) {
         if (!p.blend_) {
           blendNormal<M>(cS, cD, aS, a2, out);
         } else {
           for (int i = 0; i < n; ++i) {
-            const int mixed = (aS * ((255 - aD) * cS[i] + aD * cB[i])) / 255;
+            const int mixed = (aS * ((255 - aB) * cS[i] + aB * cB[i])) / 255;
             out[i] = static_cast<uint8_t>(divideBy((a2 - aS) * cD[i] + mixed, a2));
           }
         }

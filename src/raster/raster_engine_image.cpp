@@ -34,6 +34,7 @@ double clampCoordinate(double v) {
 }
 
 int floorInt(double v) { return static_cast<int>(std::floor(clampCoordinate(v))); }
+int ceilInt(double v) { return static_cast<int>(std::ceil(clampCoordinate(v))); }
 int truncInt(double v) { return static_cast<int>(clampCoordinate(v)); }
 int roundInt(double v) { return floorInt(v + 0.5); }
 
@@ -59,12 +60,14 @@ void scaleAxis(double start, double scale, bool glyphMode, int* t, int* scaled) 
       t2 = floorInt(start + scale + 0.5);
     }
   } else {
+    // Every pixel the image covers by more than 0.01 of its width; an edge
+    // on (or within 0.01 of) a pixel boundary adds no pixel beyond it.
     if (scale >= 0) {
-      t1 = floorInt(start - 0.01);
-      t2 = floorInt(start + scale + 0.01);
-    } else {
       t1 = floorInt(start + 0.01);
-      t2 = floorInt(start + scale - 0.01);
+      t2 = std::max(t1, ceilInt(start + scale - 0.01) - 1);
+    } else {
+      t1 = ceilInt(start - 0.01) - 1;
+      t2 = std::min(t1, floorInt(start + scale + 0.01));
     }
   }
   *t = t1;

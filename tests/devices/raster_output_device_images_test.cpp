@@ -289,6 +289,18 @@ TEST_F(ImageTest, SoftMasksAndMatte) {
   objs.define(11, objs.stream(pack({128, 128, 128}, 8, 3), "/Width 3 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray"));
   renderPage(*device, objs, "0 0 0 rg 0 0 9 9 re f 9 0 0 9 0 0 cm /Im Do", "<< /XObject << /Im 10 0 R >> >>", 9);
   EXPECT_TRUE(near(pixel(*device, 4, 4), RasterColor::gray(64), 2)) << show(pixel(*device, 4, 4));
+
+  // An image's own soft mask replaces the graphics state's one (which here
+  // hides everything) for that image only.
+  objs.define(11, objs.stream(pack({0, 128, 255}, 8, 3), "/Width 3 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray"));
+  objs.define(10, objs.stream(pack({255, 255, 255}, 8, 3),
+                              "/Subtype /Image /Width 3 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /SMask 11 0 R"));
+  objs.define(12, objs.stream("", "/Subtype /Form /BBox [0 0 9 9] /Group << /S /Transparency /CS /DeviceGray >>"));
+  renderPage(*device, objs, "0 1 0 rg 0 0 9 9 re f /M gs q 9 0 0 9 0 0 cm /Im Do Q 0 0 1 rg 0 0 9 9 re f",
+             "<< /XObject << /Im 10 0 R >> /ExtGState << /M << /SMask << /S /Luminosity /G 12 0 R >> >> >> >>", 9);
+  EXPECT_EQ(show(pixel(*device, 1, 4)), "0,255,0");
+  EXPECT_TRUE(near(pixel(*device, 4, 4), RasterColor::rgb(128, 255, 128), 2)) << show(pixel(*device, 4, 4));
+  EXPECT_EQ(show(pixel(*device, 7, 4)), "255,255,255");
 }
 
 TEST_F(ImageTest, InlineImages) {

@@ -276,6 +276,26 @@ TEST_F(GroupTest, NonIsolatedGroupStartsFromThePageAndCompositesBack) {
   EXPECT_EQ(show(pixel(*device, 10, 10)), "255,255,0");
 }
 
+TEST_F(GroupTest, BlendModeInNonIsolatedGroupMixesWithThePage) {
+  // Multiply inside a non-isolated group blends with the page under it even
+  // though the group's own alpha starts at 0: cyan times yellow is green.
+  start(RasterColorMode::Bgr8);
+  setFillRgb(1, 1, 0);
+  fillRect(0, 0, 100, 100);
+  beginGroup(nullptr, false);
+  state->setBlendMode(1);  // Multiply
+  device->onBlendModeChanged(state.get());
+  setFillRgb(0, 1, 1);
+  fillRect(20, 20, 60, 60);
+  state->setBlendMode(0);
+  device->onBlendModeChanged(state.get());
+  device->endGroup(state.get());
+  device->compositeGroup(state.get(), kFullBox);
+  device->finishPage();
+  EXPECT_EQ(show(pixel(*device, 40, 60)), "0,255,0");
+  EXPECT_EQ(show(pixel(*device, 10, 10)), "255,255,0");
+}
+
 TEST_F(GroupTest, IsolatedGroupCompositesWithConstantAlphaInItsBox) {
   for (RasterColorMode mode : {RasterColorMode::Bgr8, RasterColorMode::Mono8, RasterColorMode::Mono1}) {
     SCOPED_TRACE(static_cast<int>(mode));

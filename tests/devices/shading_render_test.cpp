@@ -130,6 +130,17 @@ TEST_F(ShadingRenderTest, RadialEnclosedAndExtended) {
   expectNear(0.5, 50, 97, 0, 158);
   expectNear(50, 99.5, 97, 0, 158);
   expectNear(99.5, 50, 97, 0, 158);
+
+  // Internally tangent circles (the start point on the end circle at x = 60):
+  // the extended circles all pass through that point, so the end color
+  // covers only the side of the tangent line where the end circle lies.
+  render("/S sh", std::string("<< /Shading << /S << /ShadingType 3 /ColorSpace /DeviceRGB "
+                              "/Coords [60 50 0 30 50 30] /Extend [true true] /Function ") +
+                      kRedToBlue + " >> >> >>");
+  expectNear(1, 50, 4, 0, 251, 10);    // s = 59 / 60
+  expectNear(10, 95, 0, 0, 255, 0);    // extended, left of the tangent line
+  expectNear(80, 50, 255, 255, 255, 0);  // right of it: nothing covers it
+  expectNear(62, 95, 255, 255, 255, 0);
 }
 
 TEST_F(ShadingRenderTest, RadialBetweenSeparateCircles) {
@@ -344,6 +355,36 @@ TEST_F(ShadingRenderTest, GradientsAreSmoothAndSeamless) {
                               "/Coords [50 50 0 50 50 50] /Function ") + kGray + " >> >> >>", 300);
   const int cy = h / 2;
   for (int x = w / 2 + 1; x < w - 2; ++x) ASSERT_GE(pixel(x, cy)[0] + 1, pixel(x - 1, cy)[0]) << x;
+}
+
+TEST_F(ShadingRenderTest, TransparentShadingIsPaintedAsOneObject) {
+  // A half-opaque gray ramp over white, by "sh" and as a shading pattern,
+  // with constant alpha or a soft mask:
+  // the strips' overlapping edge pixels must not be painted twice (darker
+  // seams, a denser whole). Opaque, the ramp runs 0..255; at half opacity
+  // over white 128..255, rising steadily.
+  objs.define(1, objs.parse("<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 100 0] /Function "
+                            "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >>"));
+  // A luminosity soft mask of 50% gray works like the constant alpha.
+  objs.define(2, objs.stream("0.5 g 0 0 100 100 re f",
+                             "/Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency /CS /DeviceGray >>"));
+  struct Case {
+    const char* gs;
+    const char* op;
+  } cases[] = {{"/G gs", "/S sh"},
+               {"/G gs", "/Pattern cs /P scn 0 0 100 100 re f"},
+               {"/M gs", "/S sh"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.gs) + " " + c.op);
+    render(std::string(c.gs) + " " + c.op,
+           "<< /ExtGState << /G << /ca 0.5 >> /M << /SMask << /S /Luminosity /G 2 0 R >> >> >> "
+           "/Shading << /S 1 0 R >> /Pattern << /P << /PatternType 2 /Shading 1 0 R >> >> >>");
+    expectNear(50, 50, 191, 191, 191, 3);
+    for (int x = 1; x < device->bitmap()->width(); ++x) {
+      const int a = pixel(x - 1, 50)[0], b = pixel(x, 50)[0];
+      ASSERT_TRUE(b >= a && b - a <= 3) << x << ": " << a << " then " << b;
+    }
+  }
 }
 
 }  // namespace

@@ -80,6 +80,44 @@ struct OrientationCase {
   } probes[4];
 };
 
+TEST(RasterEngineImageTest, ImagesCoverThePixelsTheyTouch) {
+  // A one-sample black image placed over x = start .. start + scale in a
+  // white row: the first and last pixel painted. An edge on a pixel
+  // boundary (within 0.01) adds no pixel beyond it.
+  struct Case {
+    const char* name;
+    double start, scale;
+    int first, last;
+  } cases[] = {
+      {"aligned", 2, 5, 2, 6},
+      {"aligned, mirrored", 7, -5, 2, 6},
+      {"fractional edges", 1.6, 3, 1, 4},
+      {"fractional, mirrored", 4.6, -3, 1, 4},
+      {"nearly aligned", 2.005, 4.99, 2, 6},
+      {"thinner than a pixel", 3, 0.004, 3, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GrayImage img = makeImage(1, 1, [](int, int) { return 0; });
+    RasterBitmap b(10, 3, 1, RasterColorMode::Mono8, false);
+    RasterEngine e(&b, false);
+    e.clearTo(RasterColor::gray(255), 255);
+    const double m[6] = {c.scale, 0, 0, 1, c.start, 1};
+    ASSERT_EQ(e.drawImage(GrayImage::row, &img, RasterColorMode::Mono8, false, 1, 1, m), RasterStatus::Ok);
+    int first = -1, last = -1;
+    for (int x = 0; x < 10; ++x) {
+      if (gray(b, x, 1) != 0) continue;
+      if (first < 0) first = x;
+      last = x;
+    }
+    EXPECT_EQ(first, c.first);
+    EXPECT_EQ(last, c.last);
+    // Rows: y = 1 .. 2 covers row 1 only.
+    EXPECT_EQ(gray(b, c.first, 0), 255);
+    EXPECT_EQ(gray(b, c.first, 2), 255);
+  }
+}
+
 TEST(RasterEngineImageTest, MirroringAndQuarterTurns) {
   const OrientationCase cases[] = {
       {"upright", {10, 0, 0, 10, 0, 0}, {{2, 2, 0}, {7, 2, 80}, {2, 7, 160}, {7, 7, 240}}},
@@ -166,7 +204,7 @@ TEST(RasterEngineImageTest, MasksPaintTheFillColorAndGlyphModeRoundsEdges) {
     for (int x = 0; x < 10; ++x) n += gray(b, x, 2) == 0;
     return n;
   };
-  EXPECT_EQ(drawnWidth(false), 4);  // widened: floor(1.59) .. floor(4.61)
+  EXPECT_EQ(drawnWidth(false), 4);  // every pixel touched: floor(1.61) .. ceil(4.59) - 1
   EXPECT_EQ(drawnWidth(true), 3);   // rounded: floor(2.1) .. floor(5.1) - 1
 
   // Partly set blocks give partial shape when shrinking.

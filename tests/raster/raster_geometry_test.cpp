@@ -249,6 +249,31 @@ TEST(ClipRegionTest, RectanglePathsBecomeRectangles) {
   EXPECT_FALSE(copy.containsPoint(30, 25));
 }
 
+TEST(ClipRegionTest, UpperBoundOnAPixelBoundaryExcludesThatPixel) {
+  // The rectangle 10..50 x 10..40 covers pixels 10..49 and 10..39; a
+  // fractional bound keeps the pixel it reaches into.
+  ClipRegion clip(0, 0, 99.999, 99.999, false);
+  clip.intersectRect(10, 10, 50, 40);
+  EXPECT_TRUE(clip.containsPoint(49, 39));
+  EXPECT_FALSE(clip.containsPoint(50, 20));
+  EXPECT_FALSE(clip.containsPoint(20, 40));
+  clip.intersectRect(10, 10, 45.5, 30.25);
+  EXPECT_TRUE(clip.containsPoint(45, 30));
+  EXPECT_FALSE(clip.containsPoint(46, 20));
+  EXPECT_FALSE(clip.containsPoint(20, 31));
+
+  // With anti-aliasing no coverage is left right of x = 8.
+  ClipRegion aa(0, 0, 15.999, 3.999, true);
+  aa.intersectRect(0, 0, 8, 4);
+  CoverageBuffer buf(16);
+  buf.fill();
+  int x0 = 0, x1 = 15;
+  aa.clipCoverageRow(&buf, &x0, &x1, 1);
+  EXPECT_EQ(buf.count(7), 16);
+  EXPECT_EQ(buf.count(8), 0);
+  EXPECT_EQ(x1, 7);
+}
+
 TEST(ClipRegionTest, EmptyPathEmptiesTheClip) {
   ClipRegion clip(0, 0, 49.999, 49.999, true);
   RasterPath point;

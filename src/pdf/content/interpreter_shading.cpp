@@ -83,10 +83,38 @@ void ContentInterpreter::opShFill(PdfObject* args, int32_t) {
 }
 
 void ContentInterpreter::paintShading(const Shading& shading) {
+  // A shading is one object, but it is painted as many flat pieces whose
+  // pixel edges overlap. With constant alpha, a blend mode or a soft mask
+  // the overlaps would be applied twice (darker seams, a denser whole), so
+  // the pieces are painted opaque into an isolated group over the clip box,
+  // which is then composited once with the state's alpha, blend mode and
+  // soft mask.
+  GraphicsState* s = state_.get();
+  const bool asGroup = s->fillOpacity() != 1 || s->blendMode() != 0 || device_->softMaskActive();
+  double box[4];
+  if (asGroup) {
+    s->userClipBox(box);
+    saveGraphicsState();
+    s = state_.get();
+    if (s->blendMode() != 0) {
+      s->setBlendMode(0);
+      device_->onBlendModeChanged(s);
+    }
+    if (s->fillOpacity() != 1) {
+      s->setFillOpacity(1);
+      device_->onFillAlphaChanged(s);
+    }
+    device_->beginGroup(s, box, nullptr, true, false, false);
+  }
   const bool smoothing = device_->vectorSmoothingEnabled();
   if (smoothing) device_->setVectorSmoothing(false);
   ShadingPainter(state_.get(), device_).paint(shading);
   if (smoothing) device_->setVectorSmoothing(true);
+  if (asGroup) {
+    device_->endGroup(state_.get());
+    restoreGraphicsState();
+    device_->compositeGroup(state_.get(), box);
+  }
 }
 
 void ContentInterpreter::restoreToDepth(int32_t depth) {

@@ -166,6 +166,7 @@ void OutputDevice::endGroup(GraphicsState*) {}
 void OutputDevice::compositeGroup(GraphicsState*, const double*) {}
 void OutputDevice::applySoftMask(GraphicsState*, const double*, bool, const PdfFunction*, const ColorValue&) {}
 void OutputDevice::removeSoftMask(GraphicsState*) {}
+bool OutputDevice::softMaskActive() { return false; }
 
 void OutputDevice::handleLink(PdfLink*, PdfCatalog*) {}
 bool OutputDevice::vectorSmoothingEnabled() { return false; }

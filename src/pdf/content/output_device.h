@@ -172,6 +172,8 @@ public:
   virtual void applySoftMask(GraphicsState* state, const double box[4], bool alpha,
                              const PdfFunction* transfer, const ColorValue& backdrop);
   virtual void removeSoftMask(GraphicsState* state);
+  // Whether a soft mask from "gs" currently applies to drawing (default false).
+  virtual bool softMaskActive();
 
   // ---- links and anti-aliasing ----
   virtual void handleLink(PdfLink* link, PdfCatalog* catalog);

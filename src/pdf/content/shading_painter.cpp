@@ -347,12 +347,28 @@ void ShadingPainter::paintRadial(const RadialShading& shading) {
     // column on it when the circle reaches past the box.
     const double margin = std::max(box[2] - box[0], box[3] - box[1]) / 8 + 1;
     GraphicsPath& path = state_->path();
-    path.moveTo(box[0] - margin, box[1] - margin);
-    path.lineTo(box[2] + margin, box[1] - margin);
-    path.lineTo(box[2] + margin, box[3] + margin);
-    path.lineTo(box[0] - margin, box[3] + margin);
+    const double xl = end ? xb : xa, yl = end ? yb : ya, rl = end ? rb : ra;
+    if (dist > 0 && dist == std::fabs(dr)) {
+      // Internally tangent circles: every larger circle still passes
+      // through the tangent point, so together they cover only the half
+      // plane on the larger circle's side of the tangent line there.
+      const double tx = xa - ra / dr * dx, ty = ya - ra / dr * dy;
+      const double ux = (xl - tx) / rl, uy = (yl - ty) / rl;
+      double reach = margin;
+      for (double cx : {box[0], box[2]})
+        for (double cy : {box[1], box[3]}) reach = std::max(reach, std::hypot(cx - tx, cy - ty) + margin);
+      path.moveTo(tx - uy * reach, ty + ux * reach);
+      path.lineTo(tx + uy * reach, ty - ux * reach);
+      path.lineTo(tx + uy * reach + ux * reach, ty - ux * reach + uy * reach);
+      path.lineTo(tx - uy * reach + ux * reach, ty + ux * reach + uy * reach);
+    } else {
+      path.moveTo(box[0] - margin, box[1] - margin);
+      path.lineTo(box[2] + margin, box[1] - margin);
+      path.lineTo(box[2] + margin, box[3] + margin);
+      path.lineTo(box[0] - margin, box[3] + margin);
+    }
     path.closeSubpath();
-    circle(end ? xb : xa, end ? yb : ya, end ? rb : ra, false);
+    circle(xl, yl, rl, false);
     fill(endColor(end), true);
   }
 }

@@ -39,6 +39,16 @@ bool startsWith(const char* s, const char* prefix) {
   return std::strncmp(s, prefix, std::strlen(prefix)) == 0;
 }
 
+// Whether the line names the cross-reference stream type ("/XRef" not
+// followed by more name characters, so "/XRefStm" does not count).
+bool namesXrefType(const char* line) {
+  for (const char* p = std::strstr(line, "/XRef"); p; p = std::strstr(p + 1, "/XRef")) {
+    unsigned char next = static_cast<unsigned char>(p[5]);
+    if (next == 0 || isPdfWhitespace(next) || isPdfDelimiter(next)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool XrefTable::rebuild() {
@@ -49,6 +59,9 @@ bool XrefTable::rebuild() {
   streamEnds_.clear();
   group_.reset();
 
+  lastHeaderPos_ = -1;
+  xrefStreamPos_ = -1;
+
   char line[kLineBufferSize];
   source_->restart();
   for (;;) {
@@ -57,8 +70,28 @@ bool XrefTable::rebuild() {
     scanRebuildLine(line, linePos);
   }
   source_->finish();
+  if (!trailer_.isDict() && xrefStreamPos_ >= 0) adoptXrefStreamChain();
   return trailer_.isDict();
 }
+
+// A file written with cross-reference streams has no "trailer" keyword, and
+// its catalog often lives in an object stream that the line scan cannot
+// see. When the scan found no trailer, the last cross-reference stream in
+// the file and its "Prev" chain fill the slots the scan left unset and give
+// the trailer; the scanned in-file positions keep precedence.
+void XrefTable::adoptXrefStreamChain() {
+  int64_t pos = xrefStreamPos_ - start_;
+  if (pos < 0 || pos > int64_t(UINT32_MAX)) return;
+  readChain(uint32_t(pos));  // entries read before a failing section are kept
+  if (!trailer_.isDict()) return;
+  const PdfObject& root = trailer_.getDict()->findRaw("Root");
+  if (root.isRef()) {
+    catalogRef_ = root.getRef();
+  } else {
+    trailer_ = PdfObject();
+  }
+}
+
 
 void XrefTable::scanRebuildLine(const char* line, int64_t linePos) {
   const char* p = line;
@@ -101,8 +134,12 @@ void XrefTable::scanRebuildLine(const char* line, int64_t linePos) {
     s.offset = uint32_t(linePos - start_);
     s.gen = gen;
     s.kind = XrefSlotKind::InFile;
+    lastHeaderPos_ = linePos;
+    if (namesXrefType(p)) xrefStreamPos_ = linePos;
     return;
   }
+
+  if (lastHeaderPos_ >= 0 && namesXrefType(p)) xrefStreamPos_ = lastHeaderPos_;
 
   if (startsWith(p, "endstream")) streamEnds_.push_back(linePos);
 }

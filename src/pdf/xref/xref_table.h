@@ -112,6 +112,7 @@ private:
   // ---- reconstruction (xref_rebuild.cpp) ----
   bool rebuild();
   void scanRebuildLine(const char* line, int64_t linePos);
+  void adoptXrefStreamChain();
 
   // ---- fetching ----
   PdfObject fetchInFile(int32_t num, int32_t gen, const XrefSlot& slot);
@@ -131,6 +132,10 @@ private:
   // Set once the document is authorised; holds the only copy of the file key.
   std::unique_ptr<FileKeyDecrypter> decrypter_;
   int fetchDepth_ = 0;
+  // Rebuild scan: the last object header line, and the header of the last
+  // object that declared itself a cross-reference stream (-1: none).
+  int64_t lastHeaderPos_ = -1;
+  int64_t xrefStreamPos_ = -1;
 
   int32_t permissions_ = 0xFFFC;
   bool ownerMatched_ = false;

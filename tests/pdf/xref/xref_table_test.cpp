@@ -240,6 +240,46 @@ TEST(XrefTableTest, RebuildWithoutTrailerFails) {
   EXPECT_EQ(t.table->openError(), XrefTable::kErrorDamaged);
 }
 
+TEST(XrefTableTest, RebuildWithoutTrailerFollowsLastCrossReferenceStream) {
+  // The catalog and pages live only in object streams and the file has no
+  // "trailer": the last cross-reference stream (and its "Prev") gives the
+  // trailer and the compressed entries once "startxref" is lost.
+  struct Case {
+    const char* name;
+    bool typeOnOwnLine;
+  } cases[] = {{"dictionary on one line", false}, {"type on its own line", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestPdfWriter w("%PDF-1.5\n");
+    w.objectStream(5, {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                       {2, "<< /Type /Pages /Kids [] /Count 0 >>"},
+                       {3, "<< /V /old >>"}});
+    size_t x1 = w.xrefStream(6, {TestPdfWriter::freeRow(), TestPdfWriter::compressed(5, 0),
+                                 TestPdfWriter::compressed(5, 1), TestPdfWriter::compressed(5, 2),
+                                 TestPdfWriter::freeRow(), w.inFileRow(5)},
+                             "/Size 7 /Root 1 0 R");
+    w.objectStream(7, {{3, "<< /V /new >>"}});
+    size_t x2 = w.size();
+    std::string rows = std::string("\x02\x00\x07\x00", 4) + std::string("\x01\x00\x00\x00", 4);
+    w.raw("8 0 obj\n<< /Length 8 /W [1 2 1] /Index [3 1 7 1] /Size 9 /Root 1 0 R /Prev " +
+          std::to_string(x1) + (c.typeOnOwnLine ? "\n/Type /XRef\n" : " /Type /XRef ") +
+          ">>\nstream\n");
+    std::string& bytes = w.mutableBytes();
+    // Row for object 7 points at its header.
+    rows[5] = char((w.offsetOf(7) >> 8) & 0xff);
+    rows[6] = char(w.offsetOf(7) & 0xff);
+    bytes += rows + "\nendstream\nendobj\nstartxref\n" + std::to_string(x2) + "\n%%EOF\n";
+    bytes += std::string(2000, 'w');  // "startxref" is out of reach
+    OpenTable t(bytes);
+    ASSERT_TRUE(t.table->isValid());
+    EXPECT_TRUE(t.table->wasRebuilt());
+    EXPECT_EQ(t.table->catalogRef(), (ObjectRef{1, 0}));
+    EXPECT_EQ(valueOf(*t.table, 1, "Type"), "Catalog");
+    EXPECT_EQ(valueOf(*t.table, 2, "Type"), "Pages");
+    EXPECT_EQ(valueOf(*t.table, 3, "V"), "new");
+  }
+}
+
 TEST(XrefTableTest, RebuildGenerationsAndOutOfRangeNumbers) {
   TestPdfWriter w;
   w.raw("%PDF-1.4\n");
