@@ -18,6 +18,14 @@ namespace {
 
 // "startxref" is looked for in this many bytes at the end of the file.
 constexpr int kStartXrefWindow = 1024;
+// Parsed objects kept per document: fonts, graphics states and resource
+// dictionaries met again on every page stay parsed; a few MB at most.
+constexpr size_t kMaxCachedObjects = 4096;
+// Decoded object streams kept at once, and the bytes they may hold together
+// (the newest is always kept): content that alternates between objects of
+// a few streams does not decode them again and again.
+constexpr size_t kMaxCachedGroups = 8;
+constexpr int64_t kMaxCachedGroupBytes = int64_t{1} << 27;
 
 // Binds every array and dictionary reachable from obj without references
 // (the trailer and its direct entries) to resolver.
@@ -48,7 +56,7 @@ private:
 
 }  // namespace
 
-XrefTable::XrefTable(ByteSource* source) : source_(source) {
+XrefTable::XrefTable(ByteSource* source) : source_(source), objects_(kMaxCachedObjects) {
   start_ = source->startOffset();
   lastXrefPos_ = findStartXref();
   bool ok = lastXrefPos_ != 0 && readChain(lastXrefPos_);
@@ -124,17 +132,24 @@ PdfObject XrefTable::fetch(int32_t num, int32_t gen) {
   // Nested fetches (a stream "Length" or an object stream inside a fetch)
   // are bounded, so self-referring objects end.
   if (!entry || fetchDepth_ >= limits::kMaxNestedFetches) return PdfObject::makeNull();
+  if (const PdfObject* cached = objects_.find(num, gen)) return *cached;
   FetchDepthGuard guard(fetchDepth_);
   XrefSlot s = *entry;
+  PdfObject obj;
   switch (s.kind) {
     case XrefSlotKind::InFile:
-      return fetchInFile(num, gen, s);
-    case XrefSlotKind::Compressed:
-      return gen == 0 ? fetchCompressed(num, s) : PdfObject::makeNull();
-    case XrefSlotKind::Free:
+      obj = fetchInFile(num, gen, s);
       break;
+    case XrefSlotKind::Compressed:
+      obj = gen == 0 ? fetchCompressed(num, s) : PdfObject::makeNull();
+      break;
+    case XrefSlotKind::Free:
+      return PdfObject::makeNull();
   }
-  return PdfObject::makeNull();
+  // Null is not kept: it may come from the fetch-depth bound rather than
+  // from the file.
+  if (!obj.isNull()) objects_.store(num, gen, obj);
+  return obj;
 }
 
 PdfObject XrefTable::fetchInFile(int32_t num, int32_t gen, const XrefSlot& s) {
@@ -151,18 +166,36 @@ PdfObject XrefTable::fetchInFile(int32_t num, int32_t gen, const XrefSlot& s) {
       !keyword.isCommand("obj")) {
     return PdfObject::makeNull();
   }
+  ++parsedObjects_;
   return parser.readObject(decrypter_.get(), num, gen);
 }
 
 PdfObject XrefTable::fetchCompressed(int32_t num, const XrefSlot& s) {
   if (s.offset > uint32_t(INT32_MAX)) return PdfObject::makeNull();
-  int32_t streamNum = int32_t(s.offset);
-  if (!group_ || group_->streamNumber() != streamNum) {
-    // Built aside first: loading may fetch (and cache) other objects.
-    auto group = std::make_unique<ObjectGroup>(this, streamNum);
-    group_ = std::move(group);
+  ++parsedObjects_;
+  return groupFor(int32_t(s.offset)).objectAt(s.gen, num);
+}
+
+const ObjectGroup& XrefTable::groupFor(int32_t streamNum) {
+  for (auto it = groups_.begin(); it != groups_.end(); ++it) {
+    if ((*it)->streamNumber() == streamNum) {
+      groups_.splice(groups_.begin(), groups_, it);
+      return *groups_.front();
+    }
   }
-  return group_->objectAt(s.gen, num);
+  // Built aside first: loading fetches the stream, which may load others.
+  auto group = std::make_unique<ObjectGroup>(this, streamNum);
+  groups_.push_front(std::move(group));
+  int64_t bytes = 0;
+  size_t kept = 0;
+  for (auto it = groups_.begin(); it != groups_.end(); ++it, ++kept) {
+    bytes += (*it)->byteSize();
+    if (kept > 0 && (kept >= kMaxCachedGroups || bytes > kMaxCachedGroupBytes)) {
+      groups_.erase(it, groups_.end());
+      break;
+    }
+  }
+  return *groups_.front();
 }
 
 bool XrefTable::streamEnd(int64_t start, int64_t* end) const {
@@ -179,6 +212,7 @@ void XrefTable::setDecryption(int32_t permissions, bool ownerMatched, const uint
   ownerMatched_ = ownerMatched;
   decrypter_ =
       std::make_unique<FileKeyDecrypter>(key, std::clamp(keyLength, 0, maxLength), cipher);
-  // A group decoded before the key existed holds undecrypted objects.
-  group_.reset();
+  // Groups decoded and objects parsed before the key existed are undecrypted.
+  groups_.clear();
+  objects_.clear();
 }

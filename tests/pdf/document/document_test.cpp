@@ -94,6 +94,10 @@ TEST(PdfDocumentTest, OpenErrors) {
   PdfDocument noPages(w.bytes().data(), w.bytes().size(), nullptr, nullptr);
   EXPECT_EQ(noPages.openError(), PdfDocument::kErrorBadCatalog);
   EXPECT_EQ(noPages.pageCount(), 0);
+
+  // A device without end reads as an empty file, not forever.
+  PdfDocument endless(ByteString("/dev/zero"), nullptr, nullptr);
+  EXPECT_EQ(endless.openError(), PdfDocument::kErrorDamaged);
 }
 
 TEST(PdfDocumentTest, FileNameCaseFallback) {
