@@ -117,7 +117,7 @@ void PdfDocument::open(const ByteString* ownerPassword, const ByteString* userPa
         return;
       }
       xref_->setDecryption(handler->permissions(), handler->ownerMatched(), handler->fileKey(),
-                           handler->keyLength(), handler->cipher());
+                           handler->keyLength(), handler->cipher(), handler->stringCipher());
     }
   } catch (const GMemException&) {
     error_ = kErrorEncrypted;

@@ -206,12 +206,12 @@ bool XrefTable::streamEnd(int64_t start, int64_t* end) const {
 }
 
 void XrefTable::setDecryption(int32_t permissions, bool ownerMatched, const uint8_t* key,
-                              int keyLength, CryptCipher cipher) {
-  const int maxLength = cipher == CryptCipher::Aes256 ? 32 : 16;
+                              int keyLength, CryptCipher cipher, CryptCipher stringCipher) {
+  const int maxLength = cipher == CryptCipher::Aes256 || stringCipher == CryptCipher::Aes256 ? 32 : 16;
   permissions_ = permissions;
   ownerMatched_ = ownerMatched;
   decrypter_ =
-      std::make_unique<FileKeyDecrypter>(key, std::clamp(keyLength, 0, maxLength), cipher);
+      std::make_unique<FileKeyDecrypter>(key, std::clamp(keyLength, 0, maxLength), cipher, stringCipher);
   // Groups decoded and objects parsed before the key existed are undecrypted.
   groups_.clear();
   objects_.clear();

@@ -87,7 +87,12 @@ public:
   // Installs the file key after authorisation; keyLength is cut to 16 (32
   // for AES-256). Drops the cached object streams and objects.
   void setDecryption(int32_t permissions, bool ownerMatched, const uint8_t* key, int keyLength,
-                     CryptCipher cipher);
+                     CryptCipher cipher) {
+    setDecryption(permissions, ownerMatched, key, keyLength, cipher, cipher);
+  }
+  // The same with strings decrypted by their own cipher (None: not at all).
+  void setDecryption(int32_t permissions, bool ownerMatched, const uint8_t* key, int keyLength,
+                     CryptCipher streamCipher, CryptCipher stringCipher);
   bool isEncrypted() const { return decrypter_ != nullptr; }
   int32_t permissions() const { return permissions_; }
   bool ownerMatched() const { return ownerMatched_; }
