@@ -50,15 +50,21 @@ void ObjectGroup::load() {
   // The whole decoded stream, up to the bound; objects past it are lost.
   stream->restart();
   while (int64_t(data_.size()) < limits::kMaxObjectStreamBytes) {
-    size_t at = data_.size();
-    int32_t want = int32_t(std::min<int64_t>(kReadBlock, limits::kMaxObjectStreamBytes - int64_t(at)));
+    const size_t at = data_.size();
+    const int32_t want =
+        int32_t(std::min<int64_t>(kReadBlock, limits::kMaxObjectStreamBytes - int64_t(at)));
+    if (data_.capacity() < at + size_t(want)) {
+      // Doubling, but never past the bound.
+      data_.reserve(size_t(std::min<int64_t>(limits::kMaxObjectStreamBytes,
+                                             std::max<int64_t>(int64_t(at) * 2, int64_t(at) + want))));
+    }
     data_.resize(at + size_t(want));
-    int32_t got = stream->readBytes(data_.data() + at, want);
+    const int32_t got = stream->readBytes(data_.data() + at, want);
     data_.resize(at + size_t(std::max(got, 0)));
     if (got < want) break;
   }
   stream->finish();
-  data_.shrink_to_fit();
+  if (data_.capacity() - data_.size() > data_.size() / 4) data_.shrink_to_fit();
   const int64_t length = int64_t(data_.size());
   // N pairs need at least 4N - 1 bytes of header before First.
   if (int64_t(n) * kMinPairBytes - 1 > std::min<int64_t>(first, length)) {
@@ -92,7 +98,8 @@ PdfObject ObjectGroup::objectAt(int32_t index, int32_t objNum) const {
   if (index < 0 || index >= count() || numbers_[size_t(index)] != objNum) return PdfObject::makeNull();
   // Object i spans from its offset to the next one's (the last: to the end).
   const int64_t length = int64_t(data_.size());
-  const int64_t start = std::min(first_ + offsets_[size_t(index)], length);
+  const int64_t start = first_ + offsets_[size_t(index)];
+  if (start >= length) return PdfObject::makeNull();
   const int64_t end = index + 1 < count() ? std::min(first_ + offsets_[size_t(index) + 1], length) : length;
   PdfParser parser = parserOver(table_, data_.data(), start, end - start);
   return parser.readObject();

@@ -577,4 +577,37 @@ TEST(XrefTableTest, ManyUnclosedTrailersInARebuild) {
   EXPECT_EQ(valueOf(*t.table, 3, "V"), "first");
 }
 
+TEST(XrefTableTest, ObjectStreamBytesAreBounded) {
+  // Objects that start inside the first kMaxObjectStreamBytes decoded bytes
+  // are read; one starting past them is Null.
+  // Offsets are relative to First (the header's length, 26 bytes here).
+  const int64_t bound = limits::kMaxObjectStreamBytes;
+  const int64_t first = 26;
+  const std::string header = "3 0 4 " + std::to_string(bound - first - 20) + " 5 " +
+                             std::to_string(bound - first + 10) + " ";
+  ASSERT_EQ(int64_t(header.size()), first);
+  std::string data = header + "(three)";
+  data.resize(size_t(bound - 20), ' ');
+  data += "(four)";
+  data.resize(size_t(bound + 10), ' ');
+  data += "(five)";
+  TestPdfWriter w;
+  w.object(1, "<< /Type /Catalog /Pages 2 0 R >>").object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  w.stream(6, data, "/Type /ObjStm /N 3 /First " + std::to_string(header.size()));
+  data = {};
+  size_t x = w.xrefStream(7,
+                          {TestPdfWriter::freeRow(), w.inFileRow(1), w.inFileRow(2),
+                           TestPdfWriter::compressed(6, 0), TestPdfWriter::compressed(6, 1),
+                           TestPdfWriter::compressed(6, 2), w.inFileRow(6)},
+                          "/Size 7 /Root 1 0 R");
+  w.startxref(x);
+  OpenTable t(w.bytes());
+  ASSERT_TRUE(t.table->isValid());
+  PdfObject three = t.table->fetch(3, 0), four = t.table->fetch(4, 0);
+  ASSERT_TRUE(three.isString());
+  ASSERT_TRUE(four.isString());
+  EXPECT_EQ(std::string(four.getString().view()), "four");
+  EXPECT_TRUE(t.table->fetch(5, 0).isNull());
+}
+
 }  // namespace
