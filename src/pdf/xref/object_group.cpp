@@ -94,13 +94,14 @@ void ObjectGroup::load() {
   offsets_ = std::move(offsets);
 }
 
-PdfObject ObjectGroup::objectAt(int32_t index, int32_t objNum) const {
+PdfObject ObjectGroup::objectAt(int32_t index, int32_t objNum, int64_t* sourceBytes) const {
   if (index < 0 || index >= count() || numbers_[size_t(index)] != objNum) return PdfObject::makeNull();
   // Object i spans from its offset to the next one's (the last: to the end).
   const int64_t length = int64_t(data_.size());
   const int64_t start = first_ + offsets_[size_t(index)];
   if (start >= length) return PdfObject::makeNull();
   const int64_t end = index + 1 < count() ? std::min(first_ + offsets_[size_t(index) + 1], length) : length;
+  *sourceBytes = end - start;
   PdfParser parser = parserOver(table_, data_.data(), start, end - start);
   return parser.readObject();
 }

@@ -31,7 +31,8 @@ public:
   // bound.
   int64_t byteSize() const;
   // Parses the object at index if it was recorded under objNum; else Null.
-  PdfObject objectAt(int32_t index, int32_t objNum) const;
+  // *sourceBytes receives the length of its slice of the data.
+  PdfObject objectAt(int32_t index, int32_t objNum, int64_t* sourceBytes) const;
 
 private:
   void load();

@@ -21,6 +21,10 @@ constexpr int kStartXrefWindow = 1024;
 // Parsed objects kept per document: fonts, graphics states and resource
 // dictionaries met again on every page stay parsed; a few MB at most.
 constexpr size_t kMaxCachedObjects = 4096;
+// Source bytes the cached objects were parsed from (a parsed object takes up
+// to about ten times its text): bounds the cache at some 50 MB even when
+// every object is a huge array. Real objects are a few hundred bytes.
+constexpr int64_t kMaxCachedObjectSourceBytes = int64_t{1} << 22;
 // Decoded object streams kept at once, and the bytes they may hold together
 // (the newest is always kept): content that alternates between objects of
 // a few streams does not decode them again and again.
@@ -56,7 +60,7 @@ private:
 
 }  // namespace
 
-XrefTable::XrefTable(ByteSource* source) : source_(source), objects_(kMaxCachedObjects) {
+XrefTable::XrefTable(ByteSource* source) : source_(source), objects_(kMaxCachedObjects, kMaxCachedObjectSourceBytes) {
   start_ = source->startOffset();
   lastXrefPos_ = findStartXref();
   bool ok = lastXrefPos_ != 0 && readChain(lastXrefPos_);
@@ -136,23 +140,24 @@ PdfObject XrefTable::fetch(int32_t num, int32_t gen) {
   FetchDepthGuard guard(fetchDepth_);
   XrefSlot s = *entry;
   PdfObject obj;
+  int64_t sourceBytes = 0;
   switch (s.kind) {
     case XrefSlotKind::InFile:
-      obj = fetchInFile(num, gen, s);
+      obj = fetchInFile(num, gen, s, &sourceBytes);
       break;
     case XrefSlotKind::Compressed:
-      obj = gen == 0 ? fetchCompressed(num, s) : PdfObject::makeNull();
+      obj = gen == 0 ? fetchCompressed(num, s, &sourceBytes) : PdfObject::makeNull();
       break;
     case XrefSlotKind::Free:
       return PdfObject::makeNull();
   }
   // Null is not kept: it may come from the fetch-depth bound rather than
   // from the file.
-  if (!obj.isNull()) objects_.store(num, gen, obj);
+  if (!obj.isNull()) objects_.store(num, gen, obj, sourceBytes);
   return obj;
 }
 
-PdfObject XrefTable::fetchInFile(int32_t num, int32_t gen, const XrefSlot& s) {
+PdfObject XrefTable::fetchInFile(int32_t num, int32_t gen, const XrefSlot& s, int64_t* sourceBytes) {
   if (s.gen != gen) return PdfObject::makeNull();
   std::unique_ptr<ByteSource> sub =
       source_->subStream(start_ + int64_t(s.offset), false, 0, PdfObject::makeNull());
@@ -167,13 +172,15 @@ PdfObject XrefTable::fetchInFile(int32_t num, int32_t gen, const XrefSlot& s) {
     return PdfObject::makeNull();
   }
   ++parsedObjects_;
-  return parser.readObject(decrypter_.get(), num, gen);
+  PdfObject obj = parser.readObject(decrypter_.get(), num, gen);
+  *sourceBytes = parser.position() - (start_ + int64_t(s.offset));
+  return obj;
 }
 
-PdfObject XrefTable::fetchCompressed(int32_t num, const XrefSlot& s) {
+PdfObject XrefTable::fetchCompressed(int32_t num, const XrefSlot& s, int64_t* sourceBytes) {
   if (s.offset > uint32_t(INT32_MAX)) return PdfObject::makeNull();
   ++parsedObjects_;
-  return groupFor(int32_t(s.offset)).objectAt(s.gen, num);
+  return groupFor(int32_t(s.offset)).objectAt(s.gen, num, sourceBytes);
 }
 
 const ObjectGroup& XrefTable::groupFor(int32_t streamNum) {

@@ -126,8 +126,9 @@ private:
   bool readRebuildTrailer(int64_t at, int64_t end);
 
   // ---- fetching ----
-  PdfObject fetchInFile(int32_t num, int32_t gen, const XrefSlot& slot);
-  PdfObject fetchCompressed(int32_t num, const XrefSlot& slot);
+  // Both set *sourceBytes to the bytes the object was parsed from.
+  PdfObject fetchInFile(int32_t num, int32_t gen, const XrefSlot& slot, int64_t* sourceBytes);
+  PdfObject fetchCompressed(int32_t num, const XrefSlot& slot, int64_t* sourceBytes);
   // The decoded object stream streamNum, loading it if it is not cached.
   const ObjectGroup& groupFor(int32_t streamNum);
 

@@ -507,6 +507,24 @@ TEST(XrefTableTest, FetchedObjectsAreCached) {
   EXPECT_EQ(streamText(s2), "data");
 }
 
+TEST(XrefTableTest, HugeObjectsAreNotCached) {
+  // An array of 600,000 numbers (1.2 MB of text, far more parsed) would
+  // push most other objects out of the cache: it is parsed again instead.
+  TestPdfWriter w = basicFile();
+  std::string big = "[";
+  for (int i = 0; i < 600000; ++i) big += "0 ";
+  w.object(4, big + "]");
+  w.startxref(w.classicXrefAll("<< /Size 5 /Root 1 0 R >>"));
+  OpenTable t(w.bytes());
+  ASSERT_TRUE(t.table->isValid());
+  const int64_t before = t.table->parsedObjectCount();
+  PdfObject a = t.table->fetch(4, 0), b = t.table->fetch(4, 0);
+  ASSERT_TRUE(a.isArray());
+  EXPECT_EQ(a.getArray()->size(), 600000);
+  EXPECT_EQ(t.table->parsedObjectCount(), before + 2);
+  EXPECT_NE(a.getArray(), b.getArray());
+}
+
 TEST(XrefTableTest, HostileObjectStreamHeadersStaySmall) {
   // "N" and "First" far beyond what the stream holds: the group stays empty
   // without reading a pair per claimed object.
