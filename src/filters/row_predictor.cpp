@@ -47,7 +47,7 @@ int32_t RowPredictor::readSome(uint8_t* buf, int32_t n) {
     int32_t k = bytesPerRow_ - pos_;
     if (k > n - done) k = n - done;
     const int32_t stored = std::clamp(rowStored_ - pos_, 0, k);
-    std::memcpy(buf + done, row_.data() + pos_, static_cast<size_t>(stored));
+    if (stored > 0) std::memcpy(buf + done, row_.data() + pos_, static_cast<size_t>(stored));
     std::memset(buf + done + stored, 0, static_cast<size_t>(k - stored));
     pos_ += k;
     done += k;
