@@ -37,18 +37,16 @@ void RowPredictor::restart() {
   row_.assign(size_t(bytesPerPixel_), 0);
   prev_.assign(size_t(bytesPerPixel_), 0);
   rowStored_ = bytesPerPixel_;
-  pos_ = bytesPerRow_;
+  pos_ = rowStored_;
 }
 
 int32_t RowPredictor::readSome(uint8_t* buf, int32_t n) {
   int32_t done = 0;
   while (done < n) {
-    if (pos_ >= bytesPerRow_ && !fetchRow()) break;
-    int32_t k = bytesPerRow_ - pos_;
+    if (pos_ >= rowStored_ && !fetchRow()) break;
+    int32_t k = rowStored_ - pos_;
     if (k > n - done) k = n - done;
-    const int32_t stored = std::clamp(rowStored_ - pos_, 0, k);
-    if (stored > 0) std::memcpy(buf + done, row_.data() + pos_, static_cast<size_t>(stored));
-    std::memset(buf + done + stored, 0, static_cast<size_t>(k - stored));
+    std::memcpy(buf + done, row_.data() + pos_, static_cast<size_t>(k));
     pos_ += k;
     done += k;
   }

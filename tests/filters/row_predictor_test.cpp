@@ -122,18 +122,17 @@ TEST(RowPredictorTest, OtherPredictorNumbersKeepRowsUnchanged) {
 }
 
 TEST(RowPredictorTest, HugeRowsOverLittleDataHoldLittle) {
-  // Columns 67,108,000 (just under the row bound) over a few bytes: the rows
-  // are delivered at full width, but only the bytes read are stored.
+  // Columns 67,108,000 (just under the row bound) over a few bytes: the
+  // rows hold and deliver only the bytes read, not the declared width.
   constexpr int32_t kColumns = 67108000;
   struct Case {
     const char* name;
     int predictor;
-    Bytes raw;
-    Bytes head;  // the first bytes delivered; the rest of the row is 0
+    Bytes raw, expected;
   } cases[] = {
-      {"png Sub", 12, bytes({1, 5, 1, 1}), bytes({5, 6, 7, 0})},
-      {"png two short rows", 10, bytes({0, 7, 8, 9}), bytes({7, 8, 9, 0})},
-      {"tiff", 2, bytes({3, 1, 1}), bytes({3, 4, 5, 0})},
+      {"png Sub", 12, bytes({1, 5, 1, 1}), bytes({5, 6, 7})},
+      {"png None", 10, bytes({0, 7, 8, 9}), bytes({7, 8, 9})},
+      {"tiff", 2, bytes({3, 1, 1}), bytes({3, 4, 5})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -142,16 +141,10 @@ TEST(RowPredictorTest, HugeRowsOverLittleDataHoldLittle) {
     ASSERT_TRUE(p.isValid());
     owner.restart();
     p.restart();
-    Bytes head;
-    for (size_t i = 0; i < c.head.size(); ++i) head.push_back(char(p.nextByte()));
-    EXPECT_EQ(head, c.head);
-    std::vector<uint8_t> buf(1 << 20);
-    int64_t total = int64_t(c.head.size()), nonZero = 0;
-    for (int32_t n; (n = p.readSome(buf.data(), int32_t(buf.size()))) > 0; total += n) {
-      for (int32_t i = 0; i < n; ++i) nonZero += buf[size_t(i)] != 0;
-    }
-    EXPECT_EQ(total, kColumns);  // one row, cut short and filled
-    EXPECT_EQ(nonZero, 0);
+    Bytes out;
+    uint8_t buf[64];
+    for (int32_t n; (n = p.readSome(buf, sizeof buf)) > 0;) out.append(reinterpret_cast<char*>(buf), size_t(n));
+    EXPECT_EQ(out, c.expected);
     EXPECT_LT(p.heldBytes(), 64 * 1024);
   }
 }
