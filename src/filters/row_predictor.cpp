@@ -1,5 +1,6 @@
 #include "filters/row_predictor.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -19,9 +20,6 @@ RowPredictor::RowPredictor(PdfStream* owner, int32_t predictor, int32_t width, i
   if (bytesPerRow > limits::kMaxPredictorRowBytes) return;
   bytesPerPixel_ = static_cast<int32_t>(bytesPerPixel);
   bytesPerRow_ = static_cast<int32_t>(bytesPerRow);
-  row_.resize(static_cast<size_t>(bytesPerRow_));
-  prev_.resize(static_cast<size_t>(bytesPerRow_));
-  raw_.resize(static_cast<size_t>(bytesPerRow_ - bytesPerPixel_ + 1));
   valid_ = true;
   restart();
 }
@@ -36,16 +34,17 @@ std::unique_ptr<RowPredictor> RowPredictor::make(PdfStream* owner, int32_t predi
 
 void RowPredictor::restart() {
   if (!valid_) return;
-  std::memset(row_.data(), 0, row_.size());
-  std::memset(prev_.data(), 0, prev_.size());
-  pos_ = bytesPerRow_;
+  row_.assign(size_t(bytesPerPixel_), 0);
+  prev_.assign(size_t(bytesPerPixel_), 0);
+  rowStored_ = bytesPerPixel_;
+  pos_ = rowStored_;
 }
 
 int32_t RowPredictor::readSome(uint8_t* buf, int32_t n) {
   int32_t done = 0;
   while (done < n) {
-    if (pos_ >= bytesPerRow_ && !fetchRow()) break;
-    int32_t k = bytesPerRow_ - pos_;
+    if (pos_ >= rowStored_ && !fetchRow()) break;
+    int32_t k = rowStored_ - pos_;
     if (k > n - done) k = n - done;
     std::memcpy(buf + done, row_.data() + pos_, static_cast<size_t>(k));
     pos_ += k;
@@ -54,11 +53,27 @@ int32_t RowPredictor::readSome(uint8_t* buf, int32_t n) {
   return done;
 }
 
+int32_t RowPredictor::readRaw(int32_t n) {
+  // The buffer at most doubles per step, so it stays within twice the data.
+  constexpr int32_t kFirstBlock = 4096;
+  int32_t got = 0;
+  while (got < n) {
+    if (int64_t(raw_.size()) <= got) {
+      raw_.resize(size_t(std::min<int64_t>(n, std::max<int64_t>(kFirstBlock, int64_t(raw_.size()) * 2))));
+    }
+    const int32_t want = std::min(n, int32_t(raw_.size())) - got;
+    const int32_t k = owner_->readRawBytes(raw_.data() + got, want);
+    got += std::max(k, 0);
+    if (k < want) break;
+  }
+  return got;
+}
+
 bool RowPredictor::fetchRow() {
   const int32_t bpp = bytesPerPixel_;
   const int32_t rowLen = bytesPerRow_ - bpp;
   const bool png = predictor_ >= 10;
-  int32_t got = owner_->readRawBytes(raw_.data(), rowLen + (png ? 1 : 0));
+  int32_t got = readRaw(rowLen + (png ? 1 : 0));
   int32_t method = predictor_;
   const uint8_t* src = raw_.data();
   if (png) {
@@ -70,11 +85,17 @@ bool RowPredictor::fetchRow() {
     return false;
   }
 
-  // The row just delivered becomes the previous row.
+  // The row just delivered becomes the previous row. Both are held up to
+  // the end of the new data (zeros past what the previous row stored); the
+  // new row keeps the previous row's bytes past its own data.
   std::swap(row_, prev_);
+  const int32_t end = bpp + got;
+  if (int32_t(prev_.size()) < end) prev_.resize(size_t(end), 0);
+  const int32_t stored = std::max(end, int32_t(prev_.size()));
+  row_.resize(size_t(stored), 0);
+  rowStored_ = stored;
   uint8_t* cur = row_.data();
   const uint8_t* up = prev_.data();
-  const int32_t end = bpp + got;
   switch (method) {
     case 11:  // Sub
       for (int32_t i = bpp; i < end; ++i) cur[i] = static_cast<uint8_t>(cur[i - bpp] + src[i - bpp]);
@@ -101,7 +122,7 @@ bool RowPredictor::fetchRow() {
       break;
   }
   // A short last row keeps the previous row's remaining bytes.
-  if (end < bytesPerRow_) std::memcpy(cur + end, up + end, static_cast<size_t>(bytesPerRow_ - end));
+  if (end < stored) std::memcpy(cur + end, up + end, static_cast<size_t>(stored - end));
   if (predictor_ == 2) undoTiffPrediction();
   pos_ = bpp;
   return true;
@@ -133,15 +154,16 @@ void putSample(uint8_t* p, int64_t bitPos, int32_t bits, uint32_t v) {
 // above 32 bits are left unchanged.
 void RowPredictor::undoTiffPrediction() {
   uint8_t* data = row_.data() + bytesPerPixel_;
+  const int32_t n = rowStored_ - bytesPerPixel_;  // the bytes held
   if (bits_ == 8) {
-    const int32_t n = bytesPerRow_ - bytesPerPixel_;
     for (int32_t i = components_; i < n; ++i)
       data[i] = static_cast<uint8_t>(data[i] + data[i - components_]);
     return;
   }
   if (bits_ > 32) return;
   const uint32_t mask = bits_ == 32 ? 0xFFFFFFFFu : (1u << bits_) - 1;
-  for (int64_t s = components_; s < samplesPerRow_; ++s) {
+  const int64_t samples = std::min<int64_t>(samplesPerRow_, int64_t(n) * 8 / bits_);
+  for (int64_t s = components_; s < samples; ++s) {
     uint32_t left = getSample(data, (s - components_) * bits_, bits_);
     uint32_t v = getSample(data, s * bits_, bits_);
     putSample(data, s * bits_, bits_, (v + left) & mask);

@@ -114,6 +114,14 @@ inline constexpr int64_t kMaxJbig2HalftonePlacementBytes = int64_t{1} << 30;
 // unreadable (the file is rebuilt); higher numbers met in a rebuild are
 // ignored. Slots are only allocated as entries are read.
 inline constexpr int32_t kMaxXrefObjects = 8388608;
+// Decoded bytes of one object stream held in memory (its objects are parsed
+// from them on demand). Real object streams hold a few MB of small
+// dictionaries; objects past this are Null.
+inline constexpr int64_t kMaxObjectStreamBytes = int64_t{1} << 26;
+// Bytes one "trailer" dictionary may span when the table is rebuilt (each
+// is also cut where the next "trailer" line starts): a dictionary that never
+// closes would otherwise be parsed to the end of the file.
+inline constexpr int64_t kMaxRebuildTrailerBytes = int64_t{1} << 16;
 // Fetches running inside a fetch (a stream "Length", an object stream):
 // beyond this the inner fetch yields Null, so self-referring objects end.
 inline constexpr int32_t kMaxNestedFetches = 32;

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "pdf/object/pdf_stream.h"
 
 #include "filter_test_util.h"
 #include "util/limits.h"
@@ -10,6 +14,26 @@
 namespace {
 
 using filtertest::Bytes;
+
+// The owner a RowPredictor reads from: its raw output is a fixed byte string.
+class RawBytes final : public PdfStream {
+public:
+  explicit RawBytes(Bytes data) : data_(std::move(data)) {}
+  DecoderKind kind() const override { return DecoderKind::Other; }
+  void restart() override { pos_ = 0; }
+  int nextByte() override { return -1; }
+  int peekByte() override { return -1; }
+  int nextRawByte() override { return pos_ < data_.size() ? uint8_t(data_[pos_++]) : -1; }
+  int64_t position() override { return int64_t(pos_); }
+  void seek(int64_t, bool) override {}
+  ByteSource* source() override { return nullptr; }
+  PdfStream* undecoded() override { return this; }
+  PdfDict* dictionary() override { return nullptr; }
+
+private:
+  Bytes data_;
+  size_t pos_ = 0;
+};
 
 // Flate data with the given predictor parameters, decoded.
 Bytes predicted(const Bytes& rows, std::initializer_list<std::pair<const char*, int32_t>> params) {
@@ -94,6 +118,34 @@ TEST(RowPredictorTest, OtherPredictorNumbersKeepRowsUnchanged) {
     SCOPED_TRACE(predictor);
     // Whole rows: the short last row is completed from the one before.
     EXPECT_EQ(predicted(rows, {{"Predictor", predictor}, {"Columns", 2}}), bytes({5, 6, 7, 8, 9, 8}));
+  }
+}
+
+TEST(RowPredictorTest, HugeRowsOverLittleDataHoldLittle) {
+  // Columns 67,108,000 (just under the row bound) over a few bytes: the
+  // rows hold and deliver only the bytes read, not the declared width.
+  constexpr int32_t kColumns = 67108000;
+  struct Case {
+    const char* name;
+    int predictor;
+    Bytes raw, expected;
+  } cases[] = {
+      {"png Sub", 12, bytes({1, 5, 1, 1}), bytes({5, 6, 7})},
+      {"png None", 10, bytes({0, 7, 8, 9}), bytes({7, 8, 9})},
+      {"tiff", 2, bytes({3, 1, 1}), bytes({3, 4, 5})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawBytes owner(c.raw);
+    RowPredictor p(&owner, c.predictor, kColumns, 1, 8);
+    ASSERT_TRUE(p.isValid());
+    owner.restart();
+    p.restart();
+    Bytes out;
+    uint8_t buf[64];
+    for (int32_t n; (n = p.readSome(buf, sizeof buf)) > 0;) out.append(reinterpret_cast<char*>(buf), size_t(n));
+    EXPECT_EQ(out, c.expected);
+    EXPECT_LT(p.heldBytes(), 64 * 1024);
   }
 }
 

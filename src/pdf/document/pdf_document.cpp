@@ -1,6 +1,7 @@
 #include "pdf/document/pdf_document.h"
 
 #include <string_view>
+#include <sys/stat.h>
 #include <utility>
 
 #include "config/global_settings.h"
@@ -53,7 +54,12 @@ PdfDocument::PdfDocument(ByteString fileName, const ByteString* ownerPassword,
     error_ = kErrorOpenFile;
     return;
   }
-  source_ = std::make_unique<FileSource>(file_, 0, false, 0, PdfObject::makeNull());
+  // The document is the file's bytes as they are now: a device or pipe
+  // (/dev/zero) has no size and reads as empty rather than without end.
+  struct stat st;
+  const bool regular = fstat(fileno(file_), &st) == 0 && S_ISREG(st.st_mode);
+  source_ = std::make_unique<FileSource>(file_, 0, true, regular ? int64_t(st.st_size) : 0,
+                                         PdfObject::makeNull());
   open(ownerPassword, userPassword);
 }
 
@@ -111,7 +117,7 @@ void PdfDocument::open(const ByteString* ownerPassword, const ByteString* userPa
         return;
       }
       xref_->setDecryption(handler->permissions(), handler->ownerMatched(), handler->fileKey(),
-                           handler->keyLength(), handler->cipher());
+                           handler->keyLength(), handler->cipher(), handler->stringCipher());
     }
   } catch (const GMemException&) {
     error_ = kErrorEncrypted;

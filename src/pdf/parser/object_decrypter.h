@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "pdf/object/pdf_stream.h"
 
@@ -19,4 +20,10 @@ public:
   // text just decrypts to other bytes or ends early.
   virtual std::unique_ptr<PdfStream> decryptingStage(std::unique_ptr<PdfStream> encrypted, int32_t objNum,
                                                      int32_t objGen) const = 0;
+  // The same for a string; a file may encrypt strings with another cipher
+  // than streams, or not at all.
+  virtual std::unique_ptr<PdfStream> decryptingStringStage(std::unique_ptr<PdfStream> encrypted,
+                                                           int32_t objNum, int32_t objGen) const {
+    return decryptingStage(std::move(encrypted), objNum, objGen);
+  }
 };

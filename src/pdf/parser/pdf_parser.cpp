@@ -127,7 +127,7 @@ PdfObject PdfParser::decryptString(const PdfObject& str, const ObjectDecrypter* 
   const ByteString& bytes = str.getString();
   auto source = std::make_unique<MemorySource>(reinterpret_cast<const uint8_t*>(bytes.chars()), 0,
                                                bytes.length());
-  std::unique_ptr<PdfStream> stage = decrypter->decryptingStage(std::move(source), objNum, objGen);
+  std::unique_ptr<PdfStream> stage = decrypter->decryptingStringStage(std::move(source), objNum, objGen);
   ByteString out;
   if (!stage) return PdfObject::makeString(std::move(out));
   stage->restart();

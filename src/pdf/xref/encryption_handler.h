@@ -59,4 +59,7 @@ public:
   // Encryption version after crypt-filter mapping: 1 or 2, or 5 (AES-256).
   virtual int version() const = 0;
   virtual CryptCipher cipher() const = 0;
+  // The cipher of strings when it differs from that of streams ("StrF" and
+  // "StmF" name different crypt filters); None for "Identity".
+  virtual CryptCipher stringCipher() const { return cipher(); }
 };

@@ -7,8 +7,9 @@
 #include "pdf/xref/cipher_stage.h"
 #include "pdf/xref/secret_wipe.h"
 
-FileKeyDecrypter::FileKeyDecrypter(const uint8_t* key, int keyLength, CryptCipher cipher)
-    : keyLength_(std::clamp(keyLength, 0, 32)), cipher_(cipher) {
+FileKeyDecrypter::FileKeyDecrypter(const uint8_t* key, int keyLength, CryptCipher streamCipher,
+                                   CryptCipher stringCipher)
+    : keyLength_(std::clamp(keyLength, 0, 32)), cipher_(streamCipher), stringCipher_(stringCipher) {
   std::memcpy(key_, key, keyLength_);
 }
 
@@ -16,6 +17,18 @@ FileKeyDecrypter::~FileKeyDecrypter() { wipeSecret(key_, sizeof key_); }
 
 std::unique_ptr<PdfStream> FileKeyDecrypter::decryptingStage(std::unique_ptr<PdfStream> encrypted,
                                                              int32_t objNum, int32_t objGen) const {
-  return std::make_unique<CipherStage>(std::move(encrypted), key_, keyLength_, cipher_, objNum,
+  return stage(std::move(encrypted), cipher_, objNum, objGen);
+}
+
+std::unique_ptr<PdfStream> FileKeyDecrypter::decryptingStringStage(std::unique_ptr<PdfStream> encrypted,
+                                                                   int32_t objNum, int32_t objGen) const {
+  return stage(std::move(encrypted), stringCipher_, objNum, objGen);
+}
+
+std::unique_ptr<PdfStream> FileKeyDecrypter::stage(std::unique_ptr<PdfStream> encrypted,
+                                                   CryptCipher cipher, int32_t objNum,
+                                                   int32_t objGen) const {
+  if (cipher == CryptCipher::None) return encrypted;  // "Identity"
+  return std::make_unique<CipherStage>(std::move(encrypted), key_, keyLength_, cipher, objNum,
                                        objGen);
 }

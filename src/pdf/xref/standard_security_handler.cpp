@@ -12,10 +12,20 @@ namespace {
 constexpr int kMinKeyLength = 5;
 constexpr int kMaxRc4EraKeyLength = 16;
 
+// The "O" and "U" of revisions 2 to 4.
+constexpr int32_t kKeyStringLength = 32;
+
 bool stringOfLength(const PdfObject& obj, int32_t length, bool atLeast) {
   if (!obj.isString()) return false;
   int32_t n = obj.getString().length();
   return atLeast ? n >= length : n == length;
+}
+
+// s padded with zero bytes to kKeyStringLength.
+ByteString paddedKeyString(const ByteString& s) {
+  ByteString out(s);
+  while (out.length() < kKeyStringLength) out.append('\0');
+  return out;
 }
 
 }  // namespace
@@ -50,12 +60,14 @@ StandardSecurityHandler::StandardSecurityHandler(const PdfDict& encryptDict,
     params_.ownerEncryptedKey = ByteString(oe.getString(), 0, 32);
     params_.userEncryptedKey = ByteString(ue.getString(), 0, 32);
     version_ = 5;
-    cipher_ = CryptCipher::Aes256;
     ok_ = true;
     return;
   }
 
-  if (!stringOfLength(o, 32, false) || !stringOfLength(u, 32, false)) return;
+  if (!o.isString() || !u.isString() || o.getString().length() > kKeyStringLength ||
+      u.getString().length() > kKeyStringLength) {
+    return;
+  }
   int keyLength = (revision != 2 && length.isInt()) ? length.getInt() / 8 : kMinKeyLength;
   params_.keyLength = keyLength;
   if (version == 4 && revision == 4) {
@@ -69,8 +81,8 @@ StandardSecurityHandler::StandardSecurityHandler(const PdfDict& encryptDict,
     if (encryptDict.findBool("EncryptMetadata", &flag)) params_.encryptMetadata = flag;
   }
   params_.permissions = p.getInt();
-  params_.ownerKey = o.getString();
-  params_.userKey = u.getString();
+  params_.ownerKey = paddedKeyString(o.getString());
+  params_.userKey = paddedKeyString(u.getString());
   if ((version == 1 || version == 2) && (revision == 2 || revision == 3)) {
     PdfObject id = trailer ? trailer->find("ID") : PdfObject::makeNull();
     if (id.isArray()) {
@@ -87,27 +99,48 @@ StandardSecurityHandler::StandardSecurityHandler(const PdfDict& encryptDict,
 }
 
 bool StandardSecurityHandler::readCryptFilter(const PdfDict& encryptDict, int cryptVersion) {
-  PdfObject cf = encryptDict.find("CF");
-  PdfObject stmF = encryptDict.find("StmF");
-  PdfObject strF = encryptDict.find("StrF");
-  if (!cf.isDict() || !stmF.isName() || !strF.isName() ||
-      !stmF.isName(strF.getName())) {
+  CryptCipher stream, string;
+  int32_t streamLength = -1, stringLength = -1;
+  if (!readOneCryptFilter(encryptDict, "StmF", cryptVersion, &stream, &streamLength) ||
+      !readOneCryptFilter(encryptDict, "StrF", cryptVersion, &string, &stringLength) ||
+      (stream == CryptCipher::None && string == CryptCipher::None)) {
     return false;
   }
-  PdfObject filter = cf.getDict()->find(stmF.getName());
+  cipher_ = stream;
+  stringCipher_ = string;
+  // The crypt filter's own "Length" is taken as a byte count, as it stands
+  // (the stream filter's when both give one).
+  const int32_t bytes = streamLength >= 0 ? streamLength : stringLength;
+  if (cryptVersion != 5 && bytes >= 0) params_.keyLength = bytes;
+  return true;
+}
+
+bool StandardSecurityHandler::readOneCryptFilter(const PdfDict& encryptDict, const char* entry,
+                                                 int cryptVersion, CryptCipher* cipher,
+                                                 int32_t* keyLength) {
+  PdfObject name = encryptDict.find(entry);
+  if (!name.isName()) return false;
+  if (name.isName("Identity")) {
+    *cipher = CryptCipher::None;
+    return true;
+  }
+  PdfObject cf = encryptDict.find("CF");
+  PdfObject filter = cf.isDict() ? cf.getDict()->find(name.getName()) : PdfObject::makeNull();
   if (!filter.isDict()) return false;
   PdfObject cfm = filter.getDict()->find("CFM");
-  if (cryptVersion == 5) return cfm.isName("AESV3");
+  if (cryptVersion == 5) {
+    *cipher = CryptCipher::Aes256;
+    return cfm.isName("AESV3");
+  }
   if (cfm.isName("V2")) {
-    cipher_ = CryptCipher::Rc4;
+    *cipher = CryptCipher::Rc4;
   } else if (cfm.isName("AESV2")) {
-    cipher_ = CryptCipher::Aes128;
+    *cipher = CryptCipher::Aes128;
   } else {
     return false;
   }
-  // The crypt filter's own "Length" is taken as a byte count, as it stands.
   int32_t bytes;
-  if (filter.getDict()->findInt("Length", &bytes)) params_.keyLength = bytes;
+  if (filter.getDict()->findInt("Length", &bytes)) *keyLength = bytes;
   return true;
 }
 

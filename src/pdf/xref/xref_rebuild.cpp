@@ -1,6 +1,8 @@
 // Rebuilding the cross-reference table by scanning the file line by line.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "pdf/object/byte_source.h"
 #include "pdf/object/pdf_dict.h"
@@ -57,21 +59,46 @@ bool XrefTable::rebuild() {
   trailer_ = PdfObject();
   catalogRef_ = ObjectRef{-1, -1};
   streamEnds_.clear();
-  group_.reset();
+  groups_.clear();
+  objects_.clear();
 
   lastHeaderPos_ = -1;
   xrefStreamPos_ = -1;
 
   char line[kLineBufferSize];
+  std::vector<int64_t> trailers;
   source_->restart();
   for (;;) {
     int64_t linePos = source_->position();
     if (!source_->readLine(line, kLineBufferSize)) break;
-    scanRebuildLine(line, linePos);
+    scanRebuildLine(line, linePos, &trailers);
   }
   source_->finish();
+  // The last trailer whose "Root" is a reference wins: they are tried from
+  // the last one back, each cut where the next "trailer" line starts, so
+  // dictionaries that never close cost one pass over the file in all.
+  int64_t end = INT64_MAX;
+  for (auto it = trailers.rbegin(); it != trailers.rend(); ++it) {
+    if (readRebuildTrailer(*it, end)) break;
+    end = *it;
+  }
   if (!trailer_.isDict() && xrefStreamPos_ >= 0) adoptXrefStreamChain();
   return trailer_.isDict();
+}
+
+bool XrefTable::readRebuildTrailer(int64_t at, int64_t end) {
+  std::unique_ptr<ByteSource> sub = source_->subStream(
+      at, true, std::min(end - at, limits::kMaxRebuildTrailerBytes), PdfObject::makeNull());
+  if (!sub) return false;
+  PdfParser parser(nullptr, std::make_unique<PdfLexer>(std::unique_ptr<PdfStream>(std::move(sub))),
+                   false);
+  PdfObject dict = parser.readObject();
+  if (!dict.isDict()) return false;
+  const PdfObject& root = dict.getDict()->findRaw("Root");
+  if (!root.isRef()) return false;
+  catalogRef_ = root.getRef();
+  trailer_ = dict;
+  return true;
 }
 
 // A file written with cross-reference streams has no "trailer" keyword, and
@@ -92,25 +119,13 @@ void XrefTable::adoptXrefStreamChain() {
   }
 }
 
-
-void XrefTable::scanRebuildLine(const char* line, int64_t linePos) {
+void XrefTable::scanRebuildLine(const char* line, int64_t linePos, std::vector<int64_t>* trailers) {
   const char* p = line;
   while (*p && isSpace(*p)) ++p;
 
   if (startsWith(p, "trailer")) {
-    int64_t at = linePos + (p - line) + 7;
-    std::unique_ptr<ByteSource> sub = source_->subStream(at, false, 0, PdfObject::makeNull());
-    if (!sub) return;
-    PdfParser parser(nullptr, std::make_unique<PdfLexer>(std::unique_ptr<PdfStream>(std::move(sub))),
-                     false);
-    PdfObject dict = parser.readObject();
-    if (!dict.isDict()) return;
-    const PdfObject& root = dict.getDict()->findRaw("Root");
-    if (root.isRef()) {
-      // The last such trailer in the file wins.
-      catalogRef_ = root.getRef();
-      trailer_ = dict;
-    }
+    // Read once the scan is done (the dictionary starts after the word).
+    trailers->push_back(linePos + (p - line) + 7);
     return;
   }
 

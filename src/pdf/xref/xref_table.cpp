@@ -18,6 +18,18 @@ namespace {
 
 // "startxref" is looked for in this many bytes at the end of the file.
 constexpr int kStartXrefWindow = 1024;
+// Parsed objects kept per document: fonts, graphics states and resource
+// dictionaries met again on every page stay parsed; a few MB at most.
+constexpr size_t kMaxCachedObjects = 4096;
+// Source bytes the cached objects were parsed from (a parsed object takes up
+// to about ten times its text): bounds the cache at some 50 MB even when
+// every object is a huge array. Real objects are a few hundred bytes.
+constexpr int64_t kMaxCachedObjectSourceBytes = int64_t{1} << 22;
+// Decoded object streams kept at once, and the bytes they may hold together
+// (the newest is always kept): content that alternates between objects of
+// a few streams does not decode them again and again.
+constexpr size_t kMaxCachedGroups = 8;
+constexpr int64_t kMaxCachedGroupBytes = int64_t{1} << 27;
 
 // Binds every array and dictionary reachable from obj without references
 // (the trailer and its direct entries) to resolver.
@@ -48,7 +60,7 @@ private:
 
 }  // namespace
 
-XrefTable::XrefTable(ByteSource* source) : source_(source) {
+XrefTable::XrefTable(ByteSource* source) : source_(source), objects_(kMaxCachedObjects, kMaxCachedObjectSourceBytes) {
   start_ = source->startOffset();
   lastXrefPos_ = findStartXref();
   bool ok = lastXrefPos_ != 0 && readChain(lastXrefPos_);
@@ -124,20 +136,28 @@ PdfObject XrefTable::fetch(int32_t num, int32_t gen) {
   // Nested fetches (a stream "Length" or an object stream inside a fetch)
   // are bounded, so self-referring objects end.
   if (!entry || fetchDepth_ >= limits::kMaxNestedFetches) return PdfObject::makeNull();
+  if (const PdfObject* cached = objects_.find(num, gen)) return *cached;
   FetchDepthGuard guard(fetchDepth_);
   XrefSlot s = *entry;
+  PdfObject obj;
+  int64_t sourceBytes = 0;
   switch (s.kind) {
     case XrefSlotKind::InFile:
-      return fetchInFile(num, gen, s);
-    case XrefSlotKind::Compressed:
-      return gen == 0 ? fetchCompressed(num, s) : PdfObject::makeNull();
-    case XrefSlotKind::Free:
+      obj = fetchInFile(num, gen, s, &sourceBytes);
       break;
+    case XrefSlotKind::Compressed:
+      obj = gen == 0 ? fetchCompressed(num, s, &sourceBytes) : PdfObject::makeNull();
+      break;
+    case XrefSlotKind::Free:
+      return PdfObject::makeNull();
   }
-  return PdfObject::makeNull();
+  // Null is not kept: it may come from the fetch-depth bound rather than
+  // from the file.
+  if (!obj.isNull()) objects_.store(num, gen, obj, sourceBytes);
+  return obj;
 }
 
-PdfObject XrefTable::fetchInFile(int32_t num, int32_t gen, const XrefSlot& s) {
+PdfObject XrefTable::fetchInFile(int32_t num, int32_t gen, const XrefSlot& s, int64_t* sourceBytes) {
   if (s.gen != gen) return PdfObject::makeNull();
   std::unique_ptr<ByteSource> sub =
       source_->subStream(start_ + int64_t(s.offset), false, 0, PdfObject::makeNull());
@@ -151,18 +171,38 @@ PdfObject XrefTable::fetchInFile(int32_t num, int32_t gen, const XrefSlot& s) {
       !keyword.isCommand("obj")) {
     return PdfObject::makeNull();
   }
-  return parser.readObject(decrypter_.get(), num, gen);
+  ++parsedObjects_;
+  PdfObject obj = parser.readObject(decrypter_.get(), num, gen);
+  *sourceBytes = parser.position() - (start_ + int64_t(s.offset));
+  return obj;
 }
 
-PdfObject XrefTable::fetchCompressed(int32_t num, const XrefSlot& s) {
+PdfObject XrefTable::fetchCompressed(int32_t num, const XrefSlot& s, int64_t* sourceBytes) {
   if (s.offset > uint32_t(INT32_MAX)) return PdfObject::makeNull();
-  int32_t streamNum = int32_t(s.offset);
-  if (!group_ || group_->streamNumber() != streamNum) {
-    // Built aside first: loading may fetch (and cache) other objects.
-    auto group = std::make_unique<ObjectGroup>(this, streamNum);
-    group_ = std::move(group);
+  ++parsedObjects_;
+  return groupFor(int32_t(s.offset)).objectAt(s.gen, num, sourceBytes);
+}
+
+const ObjectGroup& XrefTable::groupFor(int32_t streamNum) {
+  for (auto it = groups_.begin(); it != groups_.end(); ++it) {
+    if ((*it)->streamNumber() == streamNum) {
+      groups_.splice(groups_.begin(), groups_, it);
+      return *groups_.front();
+    }
   }
-  return group_->objectAt(s.gen, num);
+  // Built aside first: loading fetches the stream, which may load others.
+  auto group = std::make_unique<ObjectGroup>(this, streamNum);
+  groups_.push_front(std::move(group));
+  int64_t bytes = 0;
+  size_t kept = 0;
+  for (auto it = groups_.begin(); it != groups_.end(); ++it, ++kept) {
+    bytes += (*it)->byteSize();
+    if (kept > 0 && (kept >= kMaxCachedGroups || bytes > kMaxCachedGroupBytes)) {
+      groups_.erase(it, groups_.end());
+      break;
+    }
+  }
+  return *groups_.front();
 }
 
 bool XrefTable::streamEnd(int64_t start, int64_t* end) const {
@@ -173,12 +213,13 @@ bool XrefTable::streamEnd(int64_t start, int64_t* end) const {
 }
 
 void XrefTable::setDecryption(int32_t permissions, bool ownerMatched, const uint8_t* key,
-                              int keyLength, CryptCipher cipher) {
-  const int maxLength = cipher == CryptCipher::Aes256 ? 32 : 16;
+                              int keyLength, CryptCipher cipher, CryptCipher stringCipher) {
+  const int maxLength = cipher == CryptCipher::Aes256 || stringCipher == CryptCipher::Aes256 ? 32 : 16;
   permissions_ = permissions;
   ownerMatched_ = ownerMatched;
   decrypter_ =
-      std::make_unique<FileKeyDecrypter>(key, std::clamp(keyLength, 0, maxLength), cipher);
-  // A group decoded before the key existed holds undecrypted objects.
-  group_.reset();
+      std::make_unique<FileKeyDecrypter>(key, std::clamp(keyLength, 0, maxLength), cipher, stringCipher);
+  // Groups decoded and objects parsed before the key existed are undecrypted.
+  groups_.clear();
+  objects_.clear();
 }

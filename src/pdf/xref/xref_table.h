@@ -7,7 +7,9 @@
 // reference, it is rebuilt by scanning the file line by line for object
 // headers, trailers and "endstream" lines; the "endstream" positions let the
 // parser repair wrong stream lengths (streamEnd). Objects stored in object
-// streams are served from a cache that holds one decoded ObjectGroup.
+// streams are served from a few cached decoded ObjectGroups, and every
+// object fetched (except streams) is kept in a bounded ObjectCache, so a
+// reference met again is not parsed again.
 //
 // Offsets in the table are relative to the source's start offset (the
 // "%PDF-" header); positions given to and returned by streamEnd() are
@@ -16,12 +18,13 @@
 // decrypted with its object's own key.
 //
 // Ownership: the source is borrowed and must outlive the table; the table
-// owns its slots, trailer, stream-end list and cached group. Bad input never
+// owns its slots, trailer, stream-end list, cached groups and objects. Bad input never
 // throws (except GMemException for exhausted memory) and prints nothing: a
 // fetch of anything inconsistent yields Null.
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <vector>
 
@@ -29,21 +32,13 @@
 #include "pdf/object/object_resolver.h"
 #include "pdf/object/pdf_object.h"
 #include "pdf/xref/crypt_cipher.h"
+#include "pdf/xref/object_cache.h"
+#include "pdf/xref/xref_slot_table.h"
 
 class ByteSource;
 class FileKeyDecrypter;
 class ObjectGroup;
 class PdfDict;
-
-enum class XrefSlotKind : uint8_t { Free = 0, InFile = 1, Compressed = 2 };
-
-// One object number's entry.
-struct XrefSlot {
-  static constexpr uint32_t kUnset = 0xFFFFFFFF;
-  uint32_t offset = kUnset;  // InFile: file offset; Compressed: the object stream's number
-  int32_t gen = 0;           // InFile: generation; Compressed: index in the object stream
-  XrefSlotKind kind = XrefSlotKind::Free;
-};
 
 class XrefTable final : public ObjectResolver {
 public:
@@ -78,13 +73,26 @@ public:
   // True when the table had to be rebuilt by scanning the file.
   bool wasRebuilt() const { return rebuilt_; }
 
+  // Memory the table holds (for tests of its bounds): pages of slots and
+  // decoded object streams.
+  size_t allocatedSlotPages() const { return slots_.allocatedPages(); }
+  int32_t cachedGroupCount() const { return static_cast<int32_t>(groups_.size()); }
+  // Objects parsed from the file or from object streams since opening (cache
+  // misses).
+  int64_t parsedObjectCount() const { return parsedObjects_; }
+
   // The first "endstream" line position >= start found by a rebuild.
   bool streamEnd(int64_t start, int64_t* end) const override;
 
   // Installs the file key after authorisation; keyLength is cut to 16 (32
-  // for AES-256). Drops the cached object stream.
+  // for AES-256). Drops the cached object streams and objects.
   void setDecryption(int32_t permissions, bool ownerMatched, const uint8_t* key, int keyLength,
-                     CryptCipher cipher);
+                     CryptCipher cipher) {
+    setDecryption(permissions, ownerMatched, key, keyLength, cipher, cipher);
+  }
+  // The same with strings decrypted by their own cipher (None: not at all).
+  void setDecryption(int32_t permissions, bool ownerMatched, const uint8_t* key, int keyLength,
+                     CryptCipher streamCipher, CryptCipher stringCipher);
   bool isEncrypted() const { return decrypter_ != nullptr; }
   int32_t permissions() const { return permissions_; }
   bool ownerMatched() const { return ownerMatched_; }
@@ -111,24 +119,34 @@ private:
 
   // ---- reconstruction (xref_rebuild.cpp) ----
   bool rebuild();
-  void scanRebuildLine(const char* line, int64_t linePos);
+  // Scans one line; "trailer" positions are collected in *trailers.
+  void scanRebuildLine(const char* line, int64_t linePos, std::vector<int64_t>* trailers);
+  // Takes the dictionary at at (read no further than end) as the trailer if
+  // its "Root" is a reference.
+  bool readRebuildTrailer(int64_t at, int64_t end);
   void adoptXrefStreamChain();
 
   // ---- fetching ----
-  PdfObject fetchInFile(int32_t num, int32_t gen, const XrefSlot& slot);
-  PdfObject fetchCompressed(int32_t num, const XrefSlot& slot);
+  // Both set *sourceBytes to the bytes the object was parsed from.
+  PdfObject fetchInFile(int32_t num, int32_t gen, const XrefSlot& slot, int64_t* sourceBytes);
+  PdfObject fetchCompressed(int32_t num, const XrefSlot& slot, int64_t* sourceBytes);
+  // The decoded object stream streamNum, loading it if it is not cached.
+  const ObjectGroup& groupFor(int32_t streamNum);
 
   ByteSource* source_;
   int64_t start_ = 0;
   bool ok_ = false;
   int error_ = kErrorNone;
   bool rebuilt_ = false;
-  std::vector<XrefSlot> slots_;
+  XrefSlotTable slots_;
   uint32_t lastXrefPos_ = 0;
   PdfObject trailer_;
   ObjectRef catalogRef_{-1, -1};
   std::vector<int64_t> streamEnds_;
-  std::unique_ptr<ObjectGroup> group_;
+  // Decoded object streams, most recently used first (see kMaxCachedGroups).
+  std::list<std::unique_ptr<ObjectGroup>> groups_;
+  // Parsed objects by number and generation (not streams).
+  ObjectCache objects_;
   // Set once the document is authorised; holds the only copy of the file key.
   std::unique_ptr<FileKeyDecrypter> decrypter_;
   int fetchDepth_ = 0;
@@ -136,6 +154,7 @@ private:
   // object that declared itself a cross-reference stream (-1: none).
   int64_t lastHeaderPos_ = -1;
   int64_t xrefStreamPos_ = -1;
+  int64_t parsedObjects_ = 0;
 
   int32_t permissions_ = 0xFFFC;
   bool ownerMatched_ = false;

@@ -83,6 +83,41 @@ TEST(SecurityHandlerTest, CryptFilterVersion4) {
   EXPECT_FALSE(unlock(withMetadata, kFileId, nullptr, nullptr));
 }
 
+TEST(SecurityHandlerTest, StreamsAndStringsMayUseDifferentCryptFilters) {
+  struct Case {
+    std::string filters;
+    CryptCipher stream, string;
+  } cases[] = {
+      {"/CF << /StdCF << /CFM /AESV2 >> >> /StmF /StdCF /StrF /Identity", CryptCipher::Aes128,
+       CryptCipher::None},
+      {"/CF << /StdCF << /CFM /AESV2 >> >> /StmF /Identity /StrF /StdCF", CryptCipher::None,
+       CryptCipher::Aes128},
+      {"/CF << /A << /CFM /AESV2 >> /R << /CFM /V2 >> >> /StmF /A /StrF /R", CryptCipher::Aes128,
+       CryptCipher::Rc4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filters);
+    std::unique_ptr<EncryptionHandler> h;
+    ASSERT_TRUE(unlock(kAesV2Keys + c.filters, kFileId, nullptr, nullptr, &h));
+    EXPECT_EQ(h->cipher(), c.stream);
+    EXPECT_EQ(h->stringCipher(), c.string);
+    EXPECT_EQ(h->keyLength(), 16);
+  }
+}
+
+TEST(SecurityHandlerTest, ShortKeyStringsArePaddedWithZeros) {
+  // Revision 4 compares 16 bytes of "U": the rest may be missing.
+  std::string shortU = kAesV2Keys + kAesV2Filter;
+  const std::string tail = "0122456a91bae5134273a6db134c87c4";
+  shortU.erase(shortU.find(tail), tail.size());
+  EXPECT_TRUE(unlock(shortU, kFileId, nullptr, nullptr));
+  // Revision 2 compares all 32 bytes: a "U" without its last byte only
+  // matches when that byte was 0 (here it is not).
+  std::string rc4 = kRc40;
+  rc4.erase(rc4.find("6630>"), 2);
+  EXPECT_FALSE(unlock(rc4, kFileId, nullptr, "user"));
+}
+
 TEST(SecurityHandlerTest, FileIdentifierIsTheFirstStringOfId) {
   EXPECT_TRUE(unlock(kRc40, kFileId, nullptr, "user"));
   // Without the right identifier the key differs; an "ID" whose first
@@ -104,8 +139,9 @@ TEST(SecurityHandlerTest, UnusableDictionariesNeverUnlock) {
       {"revision 4 unmapped", kAesV2Keys, true},
       {"Identity crypt filter",
        kAesV2Keys + "/CF << /StdCF << /CFM /None >> >> /StmF /Identity /StrF /Identity", true},
-      {"StmF and StrF differ",
-       kAesV2Keys + "/CF << /StdCF << /CFM /AESV2 >> >> /StmF /StdCF /StrF /Identity", true},
+      {"missing StrF", kAesV2Keys + "/CF << /StdCF << /CFM /AESV2 >> >> /StmF /StdCF", true},
+      {"StrF names no filter",
+       kAesV2Keys + "/CF << /StdCF << /CFM /AESV2 >> >> /StmF /StdCF /StrF /Other", true},
       {"unknown CFM", kAesV2Keys + "/CF << /StdCF << /CFM /Foo >> >> /StmF /StdCF /StrF /StdCF",
        true},
       {"revision 7", "/Filter /Standard /V 5 /R 7 /P -4", true},

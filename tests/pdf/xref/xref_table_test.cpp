@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "filters/memory_source.h"
 #include "pdf/object/pdf_array.h"
@@ -490,6 +492,180 @@ TEST(XrefTableTest, ObjectStreamEntriesAreSlicedByOffsets) {
   ASSERT_TRUE(four.isString());
   EXPECT_EQ(std::string(three.getString().view()), "one");
   EXPECT_EQ(std::string(four.getString().view()), "two");
+}
+
+// An object stream num holding objects first .. first+count-1, each "<< /I i >>".
+void writeObjectStream(TestPdfWriter& w, int num, int first, int count) {
+  std::vector<std::pair<int, std::string>> objs;
+  for (int i = 0; i < count; ++i) objs.push_back({first + i, "<< /I " + std::to_string(i) + " >>"});
+  w.objectStream(num, objs);
+}
+
+TEST(XrefTableTest, AlternatingObjectStreamsAreDecodedOnceAndParsedLazily) {
+  // Two object streams of 20,000 objects; fetching from them in turn used to
+  // decode and parse a whole stream on every switch (minutes).
+  constexpr int kCount = 20000;
+  TestPdfWriter w;
+  w.object(1, "<< /Type /Catalog /Pages 2 0 R >>").object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  writeObjectStream(w, 3, 10, kCount);
+  writeObjectStream(w, 4, 10 + kCount, kCount);
+  std::vector<TestPdfWriter::XrefRow> rows{TestPdfWriter::freeRow(), w.inFileRow(1), w.inFileRow(2),
+                                           w.inFileRow(3), w.inFileRow(4)};
+  for (int i = 5; i < 10; ++i) rows.push_back(TestPdfWriter::freeRow());
+  for (int i = 0; i < 2 * kCount; ++i) rows.push_back(TestPdfWriter::compressed(i < kCount ? 3 : 4, i % kCount));
+  rows.push_back(TestPdfWriter::freeRow());  // the cross-reference stream itself
+  size_t x = w.xrefStream(10 + 2 * kCount, rows, "/Size " + std::to_string(11 + 2 * kCount) + " /Root 1 0 R");
+  w.startxref(x);
+  OpenTable t(w.bytes());
+  ASSERT_TRUE(t.table->isValid());
+  constexpr int kRounds = 3000;
+  for (int i = 0; i < kRounds; ++i) {
+    ASSERT_EQ(valueOf(*t.table, 10 + i, "I"), std::to_string(i));
+    ASSERT_EQ(valueOf(*t.table, 10 + kCount + i, "I"), std::to_string(i));
+  }
+  // The two streams and one parse per object asked for.
+  EXPECT_EQ(t.table->parsedObjectCount(), 2 + 2 * kRounds);
+  EXPECT_EQ(t.table->cachedGroupCount(), 2);
+}
+
+TEST(XrefTableTest, FetchedObjectsAreCached) {
+  TestPdfWriter w = basicFile();
+  w.stream(4, "data");
+  w.startxref(w.classicXrefAll("<< /Size 5 /Root 1 0 R >>"));
+  OpenTable t(w.bytes());
+  ASSERT_TRUE(t.table->isValid());
+  const int64_t before = t.table->parsedObjectCount();
+  PdfObject a = t.table->fetch(3, 0), b = t.table->fetch(3, 0);
+  ASSERT_TRUE(a.isDict());
+  EXPECT_EQ(a.getDict(), b.getDict());  // shared, not parsed again
+  EXPECT_EQ(t.table->parsedObjectCount(), before + 1);
+  EXPECT_TRUE(t.table->fetch(3, 1).isNull());  // another generation is another object
+  // Streams carry a read position: each fetch gives its own.
+  PdfObject s1 = t.table->fetch(4, 0), s2 = t.table->fetch(4, 0);
+  ASSERT_TRUE(s1.isStream());
+  EXPECT_NE(s1.getStream(), s2.getStream());
+  EXPECT_EQ(streamText(s2), "data");
+}
+
+TEST(XrefTableTest, HugeObjectsAreNotCached) {
+  // An array of 600,000 numbers (1.2 MB of text, far more parsed) would
+  // push most other objects out of the cache: it is parsed again instead.
+  TestPdfWriter w = basicFile();
+  std::string big = "[";
+  for (int i = 0; i < 600000; ++i) big += "0 ";
+  w.object(4, big + "]");
+  w.startxref(w.classicXrefAll("<< /Size 5 /Root 1 0 R >>"));
+  OpenTable t(w.bytes());
+  ASSERT_TRUE(t.table->isValid());
+  const int64_t before = t.table->parsedObjectCount();
+  PdfObject a = t.table->fetch(4, 0), b = t.table->fetch(4, 0);
+  ASSERT_TRUE(a.isArray());
+  EXPECT_EQ(a.getArray()->size(), 600000);
+  EXPECT_EQ(t.table->parsedObjectCount(), before + 2);
+  EXPECT_NE(a.getArray(), b.getArray());
+}
+
+TEST(XrefTableTest, HostileObjectStreamHeadersStaySmall) {
+  // "N" and "First" far beyond what the stream holds: the group stays empty
+  // without reading a pair per claimed object.
+  struct Case {
+    const char* name;
+    std::string dict;
+  } cases[] = {
+      {"N and First at INT32_MAX", "/N 2147483647 /First 2147483647"},
+      {"N above the object limit", "/N 8388609 /First 100"},
+      {"N above what the bytes hold", "/N 300000 /First 1000000"},
+  };
+  std::string pairs;
+  for (int i = 0; i < 250000; ++i) pairs += "1 0 ";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestPdfWriter w;
+    w.object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .object(2, "<< /Type /Pages /Kids [] /Count 0 >>")
+        .stream(5, pairs, "/Type /ObjStm " + c.dict);
+    size_t x = w.xrefStream(6,
+                            {TestPdfWriter::freeRow(), TestPdfWriter::compressed(5, 0), w.inFileRow(2),
+                             TestPdfWriter::compressed(5, 0), TestPdfWriter::compressed(5, 1),
+                             w.inFileRow(5)},
+                            "/Size 6 /Root 2 0 R");
+    w.startxref(x);
+    OpenTable t(w.bytes());
+    ASSERT_TRUE(t.table->isValid());
+    EXPECT_TRUE(t.table->fetch(3, 0).isNull());
+    EXPECT_TRUE(t.table->fetch(4, 0).isNull());
+    EXPECT_EQ(t.table->parsedObjectCount(), 3);  // the stream and two look-ups
+  }
+}
+
+TEST(XrefTableTest, EntriesNearTheObjectLimitAllocateOnePage) {
+  // One entry numbered just below the limit, in a section and in a rebuild.
+  const int high = limits::kMaxXrefObjects - 2;
+  TestPdfWriter w = basicFile();
+  w.object(high, "<< /V /high >>");
+  size_t x = w.classicXref({0, 1, 2, 3, high}, "<< /Size " + std::to_string(high + 1) + " /Root 1 0 R >>");
+  w.startxref(x);
+  {
+    OpenTable t(w.bytes());
+    ASSERT_TRUE(t.table->isValid());
+    EXPECT_FALSE(t.table->wasRebuilt());
+    EXPECT_EQ(valueOf(*t.table, high, "V"), "high");
+    EXPECT_LE(t.table->allocatedSlotPages(), 2u);
+  }
+  std::string broken = w.bytes();
+  broken.replace(broken.rfind("startxref"), 9, "startxxxx");
+  OpenTable t(broken + "trailer << /Root 1 0 R >>\n");
+  ASSERT_TRUE(t.table->isValid());
+  EXPECT_TRUE(t.table->wasRebuilt());
+  EXPECT_EQ(valueOf(*t.table, high, "V"), "high");
+  EXPECT_LE(t.table->allocatedSlotPages(), 2u);
+}
+
+TEST(XrefTableTest, ManyUnclosedTrailersInARebuild) {
+  // Each "trailer" line opens a dictionary that never closes: reading each
+  // to the end of the file was quadratic. The last closed one with a Root
+  // still wins.
+  TestPdfWriter w = basicFile();
+  w.raw("trailer << /Root 1 0 R /Size 4 >>\n");
+  for (int i = 0; i < 100000; ++i) w.raw("trailer << /A [\n");
+  OpenTable t(w.bytes());
+  ASSERT_TRUE(t.table->isValid());
+  EXPECT_TRUE(t.table->wasRebuilt());
+  EXPECT_EQ(t.table->catalogRef().num, 1);
+  EXPECT_EQ(valueOf(*t.table, 3, "V"), "first");
+}
+
+TEST(XrefTableTest, ObjectStreamBytesAreBounded) {
+  // Objects that start inside the first kMaxObjectStreamBytes decoded bytes
+  // are read; one starting past them is Null.
+  // Offsets are relative to First (the header's length, 26 bytes here).
+  const int64_t bound = limits::kMaxObjectStreamBytes;
+  const int64_t first = 26;
+  const std::string header = "3 0 4 " + std::to_string(bound - first - 20) + " 5 " +
+                             std::to_string(bound - first + 10) + " ";
+  ASSERT_EQ(int64_t(header.size()), first);
+  std::string data = header + "(three)";
+  data.resize(size_t(bound - 20), ' ');
+  data += "(four)";
+  data.resize(size_t(bound + 10), ' ');
+  data += "(five)";
+  TestPdfWriter w;
+  w.object(1, "<< /Type /Catalog /Pages 2 0 R >>").object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  w.stream(6, data, "/Type /ObjStm /N 3 /First " + std::to_string(header.size()));
+  data = {};
+  size_t x = w.xrefStream(7,
+                          {TestPdfWriter::freeRow(), w.inFileRow(1), w.inFileRow(2),
+                           TestPdfWriter::compressed(6, 0), TestPdfWriter::compressed(6, 1),
+                           TestPdfWriter::compressed(6, 2), w.inFileRow(6)},
+                          "/Size 7 /Root 1 0 R");
+  w.startxref(x);
+  OpenTable t(w.bytes());
+  ASSERT_TRUE(t.table->isValid());
+  PdfObject three = t.table->fetch(3, 0), four = t.table->fetch(4, 0);
+  ASSERT_TRUE(three.isString());
+  ASSERT_TRUE(four.isString());
+  EXPECT_EQ(std::string(four.getString().view()), "four");
+  EXPECT_TRUE(t.table->fetch(5, 0).isNull());
 }
 
 }  // namespace
