@@ -13,6 +13,7 @@
 #include "config/global_settings.h"
 #include "devices/raster_output_device.h"
 #include "frontend/font_file_setup.h"
+#include "frontend/page_budget.h"
 #include "devices/text_capture_device.h"
 #include "frontend/image/image_format.h"
 #include "frontend/image/multipage_tiff.h"
@@ -169,6 +170,7 @@ int runConversion(const ConversionOptions& options) {
   RunResources run;
   int32_t currentPage = 0;  // the page being rendered or written, for the report
   bool pageNotWritten = false;
+  bool pageLimited = false;  // a page ran out of its work budget or memory
   try {
     run.settings = std::make_unique<GlobalSettings>(ByteString(""));
     const std::string resourceDir = platform::dataDirectory() + "/Resource";
@@ -252,6 +254,8 @@ int runConversion(const ConversionOptions& options) {
         TextCaptureDevice text(nullptr, true, false, false);
         bool containsText = false;
         if (text.isOk()) {
+          WorkBudget gateBudget = makePageBudget();
+          WorkBudgetScope scope(&gateBudget);
           doc.renderPage(&text, p, options.resolution, options.resolution, 0, false, true, false);
           containsText = text.containsText();
         }
@@ -267,7 +271,20 @@ int runConversion(const ConversionOptions& options) {
       const PdfRect& box = page->pageCropBox();
       const PageResolution dpi =
           pageRenderResolution(options, box.width(), box.height(), page->rotation());
-      doc.renderPage(run.device.get(), p, dpi.h, dpi.v, 0, false, true, false);
+      // Each page gets a fresh work budget and memory ceiling.
+      const bool rotated = page->rotation() == 90 || page->rotation() == 270;
+      if (!pageBitmapFits(p, (rotated ? box.height() : box.width()) * dpi.h / 72,
+                          (rotated ? box.width() : box.height()) * dpi.v / 72,
+                          bitsPerPixel == 24 ? 3 : 1)) {
+        pageLimited = true;
+        continue;
+      }
+      WorkBudget budget = makePageBudget();
+      {
+        WorkBudgetScope scope(&budget);
+        doc.renderPage(run.device.get(), p, dpi.h, dpi.v, 0, false, true, false);
+      }
+      if (reportPageBudget(p, budget)) pageLimited = true;
 
       const std::string path = pageOutputPath(outputName, p, numbered);
       std::string failure;
@@ -297,5 +314,5 @@ int runConversion(const ConversionOptions& options) {
     }
     return -1;
   }
-  return pageNotWritten ? 1 : 0;
+  return pageNotWritten || pageLimited ? 1 : 0;
 }

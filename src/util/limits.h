@@ -209,6 +209,18 @@ inline constexpr int32_t kMaxFieldTreeDepth = 64;
 // have at most a few thousand fields.
 inline constexpr int64_t kMaxFormFieldNodes = 100000;
 
+// ---- per-page work budget (util/work_budget.h, set in config) ----
+// Work units (operators, path segments, crossings, glyphs, pixels
+// composited, bytes decoded) one page render may spend by default, in
+// millions ("pageWorkLimit"): breadth (forms drawing forms many times, the
+// same huge stream listed again and again) multiplies work that each bound
+// alone allows. Ten times the most demanding page of our test corpus.
+inline constexpr int kDefaultPageWorkMillions = 20000;
+// Megabytes of page-sized bitmaps (page, groups, soft masks) one page may
+// hold by default ("pageMemoryLimit"); a page that needs more is refused
+// with a message.
+inline constexpr int kDefaultPageMemoryMegabytes = 4096;
+
 // ---- configuration (config) ----
 // Nesting of "include" lines in configuration files; a file that includes
 // itself, directly or through others, would otherwise recurse without end.
