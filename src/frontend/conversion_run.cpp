@@ -273,18 +273,12 @@ int runConversion(const ConversionOptions& options) {
           pageRenderResolution(options, box.width(), box.height(), page->rotation());
       // Each page gets a fresh work budget and memory ceiling.
       const bool rotated = page->rotation() == 90 || page->rotation() == 270;
-      if (!pageBitmapFits(p, (rotated ? box.height() : box.width()) * dpi.h / 72,
-                          (rotated ? box.width() : box.height()) * dpi.v / 72,
-                          bitsPerPixel == 24 ? 3 : 1)) {
-        pageLimited = true;
-        continue;
-      }
-      WorkBudget budget = makePageBudget();
-      {
-        WorkBudgetScope scope(&budget);
-        doc.renderPage(run.device.get(), p, dpi.h, dpi.v, 0, false, true, false);
-      }
-      if (reportPageBudget(p, budget)) pageLimited = true;
+      const PageOutcome outcome = renderPageWithinBudget(
+          doc, run.device.get(), p, dpi.h, dpi.v,
+          (rotated ? box.height() : box.width()) * dpi.h / 72,
+          (rotated ? box.width() : box.height()) * dpi.v / 72, bitsPerPixel == 24 ? 3 : 1);
+      if (outcome != PageOutcome::Rendered) pageLimited = true;
+      if (outcome == PageOutcome::Refused) continue;
 
       const std::string path = pageOutputPath(outputName, p, numbered);
       std::string failure;

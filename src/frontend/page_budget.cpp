@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "config/global_settings.h"
+#include "pdf/document/pdf_document.h"
 #include "util/limits.h"
 
 namespace {
@@ -54,4 +55,15 @@ bool reportPageBudget(int32_t page, const WorkBudget& budget) {
                  page, static_cast<long long>(budget.memoryLimit() / kMegabyte));
   }
   return budget.exhausted() || budget.memoryRefused();
+}
+
+PageOutcome renderPageWithinBudget(PdfDocument& doc, OutputDevice* device, int32_t page, double hDpi,
+                                   double vDpi, double width, double height, int bytesPerPixel) {
+  if (!pageBitmapFits(page, width, height, bytesPerPixel)) return PageOutcome::Refused;
+  WorkBudget budget = makePageBudget();
+  {
+    WorkBudgetScope scope(&budget);
+    doc.renderPage(device, page, hDpi, vDpi, 0, false, true, false);
+  }
+  return reportPageBudget(page, budget) ? PageOutcome::Limited : PageOutcome::Rendered;
 }

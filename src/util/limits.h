@@ -214,8 +214,10 @@ inline constexpr int64_t kMaxFormFieldNodes = 100000;
 // composited, bytes decoded) one page render may spend by default, in
 // millions ("pageWorkLimit"): breadth (forms drawing forms many times, the
 // same huge stream listed again and again) multiplies work that each bound
-// alone allows. Ten times the most demanding page of our test corpus.
-inline constexpr int kDefaultPageWorkMillions = 20000;
+// alone allows. The most demanding page of our test corpus (a huge 1-bit
+// scan) takes 306 million at the default 150 dpi; a unit costs a few
+// nanoseconds, so a page stops after some seconds of work.
+inline constexpr int kDefaultPageWorkMillions = 4000;
 // Megabytes of page-sized bitmaps (page, groups, soft masks) one page may
 // hold by default ("pageMemoryLimit"); a page that needs more is refused
 // with a message.
