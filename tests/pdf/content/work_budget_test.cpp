@@ -127,8 +127,8 @@ TEST_F(WorkBudgetTest, DecodedBytesCountAgainstThePage) {
 
 // Content that calls content ten times at every level: a Type 3 glyph
 // showing itself ten times (bounded in depth by the nesting limit, 10^64
-// runs by breadth), and eight distinct forms, each shown by a Type 3 glyph
-// of the form before it ten times (10^8 runs).
+// runs by breadth), eight distinct forms, each shown by a Type 3 glyph of
+// the form before it ten times (10^8 runs), and pattern cells starting those.
 TEST_F(WorkBudgetTest, BreadthOfNestedContentIsBounded) {
   // Glyph 'a' of font 20 shows itself ten times.
   objs.define(20, objs.parse("<< /Subtype /Type3 /CharProcs << /a 21 0 R >> "
@@ -148,16 +148,25 @@ TEST_F(WorkBudgetTest, BreadthOfNestedContentIsBounded) {
   }
   objs.define(41, objs.parse("<< /Font << /T3 40 0 R >> /XObject <<" + forms + " >> >>"));
   objs.define(40, objs.parse("<< /Subtype /Type3 /CharProcs <<" + procs + " >> /Resources 41 0 R >>"));
+  // A tiling pattern whose cell starts that chain, filled over 100 cells.
+  objs.define(70, objs.stream("BT /T3 10 Tf (a) Tj ET",
+                              "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] "
+                              "/XStep 1 /YStep 1 /Resources 41 0 R"));
   struct Case {
     const char* name;
-    int font;
+    const char* content;
+    const char* resources;
   };
-  for (const Case& c : {Case{"glyph showing itself", 20}, Case{"glyphs and forms", 40}}) {
+  const Case cases[] = {
+      {"glyph showing itself", "BT /T3 10 Tf (a) Tj ET", "<< /Font << /T3 20 0 R >> >>"},
+      {"glyphs and forms", "BT /T3 10 Tf (a) Tj ET", "<< /Font << /T3 40 0 R >> >>"},
+      {"pattern cells starting glyphs and forms", "/Pattern cs /P0 scn 0 0 10 10 re f",
+       "<< /Pattern << /P0 70 0 R >> >>"},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WorkBudget budget(200000, 0);
-    const std::vector<std::string> lines =
-        run(objs.stream("BT /T3 10 Tf (a) Tj ET"),
-            "<< /Font << /T3 " + std::to_string(c.font) + " 0 R >> >>", &budget);
+    const std::vector<std::string> lines = run(objs.stream(c.content), c.resources, &budget);
     EXPECT_TRUE(budget.exhausted());
     EXPECT_GT(count(lines, "fill"), 1000u);
     EXPECT_EQ(lines.back(), "finishPage");
