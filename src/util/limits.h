@@ -219,8 +219,9 @@ inline constexpr int64_t kMaxFormFieldNodes = 100000;
 // nanoseconds, so a page stops after some seconds of work.
 inline constexpr int kDefaultPageWorkMillions = 4000;
 // Megabytes of page-sized bitmaps (page, groups, soft masks) one page may
-// hold by default ("pageMemoryLimit"); a page that needs more is refused
-// with a message.
+// hold by default ("pageMemoryLimit"); a page whose bitmap needs more is
+// refused with a message, one whose later bitmaps pass it stops drawing.
+// The most demanding page of our test corpus holds 1,168 MB at 150 dpi.
 inline constexpr int kDefaultPageMemoryMegabytes = 4096;
 
 // ---- configuration (config) ----
