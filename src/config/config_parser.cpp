@@ -162,6 +162,12 @@ void ConfigParser::parseLine(std::string_view line, int depth) {
     std::optional<int> value;
     if (args == 1) value = parseInteger(tokens[1].view());
     if (value) (keyword == "screenSize" ? s.screenSize_ : s.screenDotRadius_) = *value;
+  } else if (keyword == "pageWorkLimit" || keyword == "pageMemoryLimit") {
+    // Millions of work units / megabytes; 0 turns the limit off.
+    std::optional<int> value;
+    if (args == 1) value = parseInteger(tokens[1].view());
+    if (!value || *value < 0) return;
+    (keyword == "pageWorkLimit" ? s.pageWorkLimit_ : s.pageMemoryLimit_) = *value;
   } else if (keyword == "screenGamma" || keyword == "screenBlackThreshold" ||
              keyword == "screenWhiteThreshold") {
     std::optional<double> value;

@@ -331,6 +331,8 @@ LOCKED_GETTER(double, screenWhiteThreshold, screenWhiteThreshold_)
 LOCKED_GETTER(bool, mapNumericCharNames, mapNumericCharNames_)
 LOCKED_GETTER(bool, mapUnknownCharNames, mapUnknownCharNames_)
 LOCKED_GETTER(bool, printCommands, printCommands_)
+LOCKED_GETTER(int, pageWorkLimit, pageWorkLimit_)
+LOCKED_GETTER(int, pageMemoryLimit, pageMemoryLimit_)
 LOCKED_GETTER(bool, errQuiet, errQuiet_)
 
 #undef LOCKED_GETTER

@@ -41,6 +41,7 @@
 #include "config/resource_cache.h"
 #include "config/unicode_encoding_map.h"
 #include "util/byte_string.h"
+#include "util/limits.h"
 
 class InstalledFontList;
 class ResourceFile;
@@ -193,6 +194,14 @@ public:
   bool printCommands();
   bool errQuiet();  // kept from the configuration; nothing acts on it
 
+  // ---- per-page limits ----
+
+  // Work units one page render may spend, in millions ("pageWorkLimit"),
+  // and megabytes of bitmaps it may hold ("pageMemoryLimit"); 0 means no
+  // limit. See util/work_budget.h.
+  int pageWorkLimit();
+  int pageMemoryLimit();
+
   // Each takes exactly "yes" (true) or "no" (false); any other text returns
   // false and leaves the setting unchanged.
   bool setEnableT1lib(std::string_view text);
@@ -255,6 +264,8 @@ private:
   bool mapUnknownCharNames_ = false;
   bool printCommands_ = false;
   bool errQuiet_ = false;
+  int pageWorkLimit_ = limits::kDefaultPageWorkMillions;
+  int pageMemoryLimit_ = limits::kDefaultPageMemoryMegabytes;
 };
 
 // The process-wide settings: the run installs its object after setting it up

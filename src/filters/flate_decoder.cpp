@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "util/gmem.h"
+#include "util/work_budget.h"
 
 namespace {
 
@@ -150,6 +151,10 @@ int32_t FlateDecoder::readSome(uint8_t* buf, int32_t n) {
 // ---- decoding ----
 
 bool FlateDecoder::produce() {
+  // Decoded bytes count against the page's work budget; once it is spent
+  // the data ends here (a small stream can inflate to gigabytes).
+  if (workExhausted()) return false;
+  const int32_t before = waiting_;
   const int32_t batch = kWindowSize - kMaxLength;
   while (waiting_ < batch) {
     if (endOfBlock_) {
@@ -165,6 +170,7 @@ bool FlateDecoder::produce() {
     // Near the end of the buffered input: one symbol the careful way.
     if (!decodeCompressedStep()) break;
   }
+  chargeWork(waiting_ - before);
   return waiting_ > 0;
 }
 

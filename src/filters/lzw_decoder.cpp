@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "util/work_budget.h"
+
 LzwDecoder::LzwDecoder(std::unique_ptr<PdfStream> inner, int32_t predictor, int32_t columns, int32_t colors,
                        int32_t bits, int32_t earlyChange)
     : DecodeStage(std::move(inner)),
@@ -45,6 +47,12 @@ int LzwDecoder::readCode() {
 }
 
 bool LzwDecoder::decodeCode() {
+  // Decoded bytes count against the page's work budget (charged per code
+  // below); once it is spent the data ends here.
+  if (workExhausted()) {
+    ended_ = true;
+    return false;
+  }
   int code;
   for (;;) {
     code = readCode();
@@ -103,6 +111,7 @@ bool LzwDecoder::decodeCode() {
   }
   prevCode_ = code;
   seqIndex_ = 0;
+  chargeWork(seqLength_);
   return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "util/work_budget.h"
+
 void RunLengthDecoder::resetStage() {
   pos_ = len_ = 0;
   ended_ = false;
@@ -9,7 +11,8 @@ void RunLengthDecoder::resetStage() {
 
 bool RunLengthDecoder::fill() {
   pos_ = len_ = 0;
-  if (ended_) return false;
+  // Runs expand 128 times; their bytes count against the page's work budget.
+  if (ended_ || workExhausted()) return false;
   int n = inner_->nextByte();
   if (n < 0 || n == 128) {
     ended_ = true;
@@ -25,6 +28,7 @@ bool RunLengthDecoder::fill() {
     int c = inner_->nextByte();
     std::memset(buf_, c < 0 ? 0xFF : c, static_cast<size_t>(len_));
   }
+  chargeWork(len_);
   return true;
 }
 

@@ -18,6 +18,7 @@
 #include "config/global_settings.h"
 #include "devices/raster_output_device.h"
 #include "frontend/font_file_setup.h"
+#include "frontend/page_budget.h"
 #include "frontend/page_queue.h"
 #include "devices/text_capture_device.h"
 #include "frontend/image/image_format.h"
@@ -187,7 +188,7 @@ void writePage(PageWorker& worker, const RunPlan& plan, int32_t p, PageOutcome& 
 // Renders page p on the worker after the hidden-text gate. Everything the
 // page prints is kept in the outcome. True when the worker's bitmap holds
 // the page, to be written.
-bool convertPage(PageWorker& worker, const RunPlan& plan, int32_t p) {
+bool convertPage(PageWorker& worker, const RunPlan& plan, int32_t p, PageOutcome& outcome) {
   const ConversionOptions& options = *plan.options;
   PdfDocument& doc = *worker.document;
   if (options.checkHiddenText) {
@@ -197,6 +198,8 @@ bool convertPage(PageWorker& worker, const RunPlan& plan, int32_t p) {
     TextCaptureDevice text(nullptr, true, false, false);
     bool containsText = false;
     if (text.isOk()) {
+      WorkBudget gateBudget = makePageBudget();
+      WorkBudgetScope scope(&gateBudget);
       doc.renderPage(&text, p, options.resolution, options.resolution, 0, false, true, false);
       containsText = text.containsText();
     }
@@ -211,8 +214,13 @@ bool convertPage(PageWorker& worker, const RunPlan& plan, int32_t p) {
   if (!page) return false;
   const PdfRect& box = page->pageCropBox();
   const PageResolution dpi = pageRenderResolution(options, box.width(), box.height(), page->rotation());
-  doc.renderPage(worker.device, p, dpi.h, dpi.v, 0, false, true, false);
-  return true;
+  // Each page gets a fresh work budget and memory ceiling.
+  const bool rotated = page->rotation() == 90 || page->rotation() == 270;
+  const PageRender render = renderPageWithinBudget(
+      doc, worker.device, p, dpi.h, dpi.v, (rotated ? box.height() : box.width()) * dpi.h / 72,
+      (rotated ? box.width() : box.height()) * dpi.v / 72, plan.bitsPerPixel == 24 ? 3 : 1);
+  if (render != PageRender::Rendered) outcome.limited = true;
+  return render != PageRender::Refused;
 }
 
 // Runs fn with this thread's messages kept in outcome; an exception marks
@@ -238,7 +246,7 @@ void convertQueuedPages(PageWorker& worker, const RunPlan& plan, PageQueue& queu
   while (std::optional<int32_t> p = queue.claim()) {
     PageOutcome outcome;
     bool rendered = false;
-    capturing(outcome, [&] { rendered = convertPage(worker, plan, *p); });
+    capturing(outcome, [&] { rendered = convertPage(worker, plan, *p, outcome); });
     if (rendered && !outcome.failed) {
       if (!queue.waitForTurn(*p)) return;
       capturing(outcome, [&] { writePage(worker, plan, *p, outcome); });
@@ -336,6 +344,7 @@ int runConversion(const ConversionOptions& options) {
 
   RunResources run;
   bool pageNotWritten = false;
+  bool pageLimited = false;  // a page ran out of its work budget or memory
   try {
     run.settings = std::make_unique<GlobalSettings>(ByteString(""));
     const std::string resourceDir = platform::dataDirectory() + "/Resource";
@@ -442,6 +451,7 @@ int runConversion(const ConversionOptions& options) {
     runPageWorkers(first, jobs, plan, queue);
     if (queue.stopped()) return -1;
     pageNotWritten = queue.anyNotWritten();
+    pageLimited = queue.anyLimited();
     if (!run.closeMultipage()) {
       std::fprintf(stderr, "Cannot write '%s': %s\n", outputName.c_str(),
                    reasonOr("the multipage TIFF could not be completed"));
@@ -453,5 +463,5 @@ int runConversion(const ConversionOptions& options) {
     std::fputs("Out of memory; the run stops here.\n", stderr);
     return -1;
   }
-  return pageNotWritten ? 1 : 0;
+  return pageNotWritten || pageLimited ? 1 : 0;
 }

@@ -41,6 +41,7 @@ void PageQueue::reportReady() {
       stopped_ = true;
     }
     notWritten_ = notWritten_ || o.notWritten;
+    limited_ = limited_ || o.limited;
     ready_.erase(it);
     ++nextToReport_;
   }
@@ -54,4 +55,9 @@ bool PageQueue::stopped() const {
 bool PageQueue::anyNotWritten() const {
   std::lock_guard lock(mutex_);
   return notWritten_;
+}
+
+bool PageQueue::anyLimited() const {
+  std::lock_guard lock(mutex_);
+  return limited_;
 }

@@ -27,6 +27,7 @@ struct PageOutcome {
   std::vector<CapturedMessage> messages;  // for stdout and stderr, in order
   bool notWritten = false;  // its image file (or TIFF page) could not be written
   bool failed = false;      // an exception escaped: the run stops after this page
+  bool limited = false;     // drawing stopped at the page's work or memory limit, or the page was refused
 };
 
 class PageQueue {
@@ -45,6 +46,7 @@ public:
 
   bool stopped() const;
   bool anyNotWritten() const;
+  bool anyLimited() const;
 
 private:
   void reportReady();  // with mutex_ held
@@ -56,6 +58,7 @@ private:
   int32_t nextToReport_;
   bool stopped_ = false;
   bool notWritten_ = false;
+  bool limited_ = false;
   std::map<int32_t, PageOutcome> ready_;  // finished, waiting for earlier pages
   std::set<std::string> printedKeys_;     // once-keys already reported
 };

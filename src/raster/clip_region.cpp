@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "raster/clip_mask.h"
 #include "raster/coverage_buffer.h"
 #include "raster/raster_path.h"
 #include "util/limits.h"
@@ -16,6 +17,10 @@ int floorBound(double v) {
   if (v > limits::kMaxRasterCoordinate) return static_cast<int>(limits::kMaxRasterCoordinate);
   return static_cast<int>(std::floor(v));
 }
+
+// Clip paths with at least this many edges keep their coverage in a
+// ClipMask; simpler ones are cheaper to scan convert again per fill.
+constexpr int kMinMaskedClipSegments = 256;
 
 }  // namespace
 
@@ -56,7 +61,8 @@ ClipRegion::~ClipRegion() = default;
 void ClipRegion::copyPathsFrom(const ClipRegion& other) {
   paths_.reserve(other.paths_.size());
   for (const ClipPath& p : other.paths_) {
-    paths_.push_back({p.edges, p.evenOdd, std::make_unique<SpanScanner>(p.edges.get(), p.evenOdd)});
+    paths_.push_back(
+        {p.edges, p.evenOdd, std::make_unique<SpanScanner>(p.edges.get(), p.evenOdd), p.mask});
   }
 }
 
@@ -110,7 +116,11 @@ RasterStatus ClipRegion::intersectPath(const RasterPath& path, const RasterMatri
   }
   if (antialias_) edges->scaleForCoverage();
   edges->sort();
-  paths_.push_back({edges, evenOdd, std::make_unique<SpanScanner>(edges.get(), evenOdd)});
+  // A clip of many edges keeps its coverage once made (see ClipMask).
+  std::shared_ptr<ClipMask> mask;
+  if (antialias_ && e.size() >= kMinMaskedClipSegments) mask = std::make_shared<ClipMask>();
+  paths_.push_back(
+      {edges, evenOdd, std::make_unique<SpanScanner>(edges.get(), evenOdd), std::move(mask)});
   return RasterStatus::Ok;
 }
 
@@ -161,5 +171,11 @@ void ClipRegion::clipCoverageRow(CoverageBuffer* buffer, int* x0, int* x1, int y
     buffer->clearBitsAllRows(s, 4 * *x1 + 4);
     *x1 = xMaxI_;
   }
-  for (ClipPath& p : paths_) p.scanner->clipCoverageRow(buffer, *x0, *x1, y);
+  for (ClipPath& p : paths_) {
+    if (p.mask) {
+      p.mask->clipCoverageRow(*p.scanner, buffer, *x0, *x1, y);
+    } else {
+      p.scanner->clipCoverageRow(buffer, *x0, *x1, y);
+    }
+  }
 }

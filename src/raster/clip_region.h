@@ -5,7 +5,9 @@
 // precision.
 //
 // Copies are deep as far as behaviour goes: the immutable edge lists are
-// shared between copies, each copy has its own scanners. An empty or
+// shared between copies, each copy has its own scanners; the coverage of a
+// complex anti-aliased path is kept once made (ClipMask), shared between
+// copies as well. An empty or
 // degenerate clip path empties the clip instead of failing.
 #pragma once
 
@@ -17,6 +19,7 @@
 #include "raster/raster_matrix.h"
 #include "raster/span_scanner.h"
 
+class ClipMask;
 class CoverageBuffer;
 class RasterPath;
 
@@ -58,6 +61,7 @@ class ClipRegion {
     std::shared_ptr<const EdgeList> edges;
     bool evenOdd;
     std::unique_ptr<SpanScanner> scanner;
+    std::shared_ptr<ClipMask> mask;  // complex anti-aliased paths only
   };
   void copyPathsFrom(const ClipRegion& other);
   void updateFloors();

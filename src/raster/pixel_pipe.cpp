@@ -8,6 +8,7 @@
 #include "raster/color_source.h"
 #include "raster/coverage_buffer.h"
 #include "raster/halftone_screen.h"
+#include "util/work_budget.h"
 
 namespace {
 
@@ -495,6 +496,7 @@ void PixelPipe::skip(int n) {
 
 void PixelPipe::drawSpan(int x0, int x1, int y) {
   if (x0 > x1) return;
+  if (!chargeWork(x1 - x0 + 1)) return;  // pixels of the page's work budget
   moveTo(x0, y);
   notePainted(x0, x1, y);
   spanFn_(*this, x0, x1);
@@ -504,6 +506,7 @@ void PixelPipe::drawCoverageSpan(int x0, int x1, int y, const uint8_t* counts) {
   while (x0 <= x1 && counts[0] == 0) ++x0, ++counts;
   while (x1 >= x0 && counts[x1 - x0] == 0) --x1;
   if (x0 > x1) return;
+  if (!chargeWork(x1 - x0 + 1)) return;  // pixels of the page's work budget
   moveTo(x0, y);
   notePainted(x0, x1, y);
   coverageFn_(*this, x0, x1, counts);
@@ -513,6 +516,7 @@ void PixelPipe::drawShapeSpan(int x0, int x1, int y, const uint8_t* shapes) {
   while (x0 <= x1 && shapes[0] == 0) ++x0, ++shapes;
   while (x1 >= x0 && shapes[x1 - x0] == 0) --x1;
   if (x0 > x1) return;
+  if (!chargeWork(x1 - x0 + 1)) return;  // pixels of the page's work budget
   moveTo(x0, y);
   notePainted(x0, x1, y);
   shapeFn_(*this, x0, x1, shapes);

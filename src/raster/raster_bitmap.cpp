@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "util/gmem.h"
+#include "util/work_budget.h"
 
 int64_t rasterBytesPerRow(RasterColorMode mode, int width) {
   switch (mode) {
@@ -42,6 +43,13 @@ RasterBitmap::RasterBitmap(int width, int height, int rowPadding, RasterColorMod
   if (padded >= 0x7fffffff) throw GMemException();
   bytesPerRow_ = static_cast<int>(bytes);
   int stride = static_cast<int>(padded);
+  // Bitmaps count against the page's memory ceiling; past it the page
+  // stops drawing (the allocation itself still happens).
+  const int64_t total = padded * height_ + (withAlpha ? int64_t{width_} * height_ : 0);
+  if (WorkBudget* budget = WorkBudget::current(); budget && budget->reserveMemory(total)) {
+    budgetBytes_ = total;
+    budgetSerial_ = budget->serial();
+  }
   block_.reset(allocZeroed(padded * height_));
   if (topDown) {
     rowSize_ = stride;
@@ -53,7 +61,12 @@ RasterBitmap::RasterBitmap(int width, int height, int rowPadding, RasterColorMod
   if (withAlpha) alpha_.reset(allocZeroed(static_cast<int64_t>(width_) * height_));
 }
 
-RasterBitmap::~RasterBitmap() = default;
+RasterBitmap::~RasterBitmap() {
+  WorkBudget* budget = WorkBudget::current();
+  if (budgetBytes_ > 0 && budget && budget->serial() == budgetSerial_) {
+    budget->releaseMemory(budgetBytes_);
+  }
+}
 
 bool RasterBitmap::readPixel(int x, int y, RasterColor* out) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return false;

@@ -122,4 +122,6 @@ class RasterBitmap {
   std::unique_ptr<uint8_t[], FreeDeleter> block_;
   std::unique_ptr<uint8_t[], FreeDeleter> alpha_;
   uint8_t* data_;
+  int64_t budgetBytes_ = 0;    // reserved from the page's memory ceiling
+  uint64_t budgetSerial_ = 0;  // of the budget they were reserved from
 };

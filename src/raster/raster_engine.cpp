@@ -9,6 +9,7 @@
 #include "raster/span_scanner.h"
 #include "util/gmem.h"
 #include "util/limits.h"
+#include "util/work_budget.h"
 
 namespace {
 
@@ -149,6 +150,8 @@ RasterStatus RasterEngine::fill(const RasterPath& path, bool evenOdd) {
 RasterStatus RasterEngine::fillWith(const RasterPath& path, bool evenOdd, const ColorSource* source,
                                     double alpha) {
   if (path.empty()) return RasterStatus::EmptyPath;
+  // A page whose work budget is spent draws nothing more.
+  if (workExhausted()) return RasterStatus::Ok;
   ClipRegion& clip = state_->clip;
   // Nothing outside the clip rectangle is drawn; 2 pixels of margin keep
   // the edge pixels that floors and touching columns can reach.
@@ -170,12 +173,13 @@ RasterStatus RasterEngine::fillWith(const RasterPath& path, bool evenOdd, const 
   const int yStart = std::max(by0, clip.yMinI());
   const int yEnd = std::min(by1, clip.yMaxI());
   if (!withinScanBudget(edges, yStart, yEnd)) return RasterStatus::Ok;
+  if (!chargeWork(edges.size())) return RasterStatus::Ok;
   PixelPipe pipe = makePipe(source, alpha, antialias_);
 
   if (antialias_) {
     CoverageBuffer* cov = coverage_.get();
     if (static_cast<int>(counts_.size()) < bitmap_->width()) counts_.resize(bitmap_->width());
-    for (int y = yStart; y <= yEnd; ++y) {
+    for (int y = yStart; y <= yEnd && !workExhausted(); ++y) {
       int x0, x1;
       scanner.renderCoverageRow(cov, y, &x0, &x1);
       if (x0 > x1) continue;
@@ -190,7 +194,7 @@ RasterStatus RasterEngine::fillWith(const RasterPath& path, bool evenOdd, const 
     }
   } else {
     const int clipX0 = clip.xMinI(), clipX1 = clip.xMaxI();
-    for (int y = yStart; y <= yEnd; ++y) {
+    for (int y = yStart; y <= yEnd && !workExhausted(); ++y) {
       int x0, x1;
       while (scanner.nextSpan(y, &x0, &x1)) {
         if (boxClass == ClipResult::AllInside) {

@@ -21,6 +21,7 @@
 
 #include "raster/raster_engine.h"
 #include "util/limits.h"
+#include "util/work_budget.h"
 
 namespace {
 
@@ -328,6 +329,7 @@ void ImageDrawer<K>::drawRow(int64_t y, int64_t xa, int64_t xb, ClipResult boxCl
     d0 = std::max(d0, 0);
     d1 = std::min(d1, bitmap->width() - 1);
     if (d0 > d1) return;
+    if (!chargeWork(d1 - d0 + 1)) return;  // pixels of the page's work budget
     ClipResult rowClass = boxClass;
     int i0 = d0, i1 = d1;  // the part known to be inside the clip
     if (boxClass != ClipResult::AllInside) {

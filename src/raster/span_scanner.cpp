@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "raster/coverage_buffer.h"
+#include "util/work_budget.h"
 
 namespace {
 
@@ -102,22 +103,36 @@ void SpanScanner::buildCrossings(int y) {
   firstSegment_ = first;
   stopSegment_ = stop;
 
-  const size_t n = crossings_.size();
-  if (n > 24 && !nextRow) {
-    std::sort(crossings_.begin(), crossings_.end(),
-              [](const Crossing& a, const Crossing& b) { return a.x0 < b.x0; });
-  } else {
-    // Short or nearly sorted lists sort faster by insertion.
-    for (size_t k = 1; k < n; ++k) {
-      const Crossing t = crossings_[k];
-      size_t j = k;
-      for (; j > 0 && crossings_[j - 1].x0 > t.x0; --j) crossings_[j] = crossings_[j - 1];
-      crossings_[j] = t;
-    }
-  }
+  sortCrossings(!nextRow);
+  chargeWork(static_cast<int64_t>(crossings_.size()));  // the page's work budget
   row_ = y;
   cursor_ = 0;
   windSum_ = 0;
+}
+
+void SpanScanner::sortCrossings(bool fresh) {
+  const size_t n = crossings_.size();
+  auto byX0 = [](const Crossing& a, const Crossing& b) { return a.x0 < b.x0; };
+  if (n > 24 && fresh) {
+    std::sort(crossings_.begin(), crossings_.end(), byX0);
+    return;
+  }
+  // Short or nearly sorted lists sort faster by insertion. Edges that all
+  // cross each other reverse their order within a few rows, so the moves are
+  // capped at a few per crossing; past the cap the rest is sorted in n log n.
+  size_t movesLeft = 8 * n + 64;
+  for (size_t k = 1; k < n; ++k) {
+    const Crossing t = crossings_[k];
+    size_t j = k;
+    for (; j > 0 && crossings_[j - 1].x0 > t.x0; --j) crossings_[j] = crossings_[j - 1];
+    crossings_[j] = t;
+    const size_t moved = k - j;
+    if (moved > movesLeft) {
+      std::sort(crossings_.begin(), crossings_.end(), byX0);
+      return;
+    }
+    movesLeft -= moved;
+  }
 }
 
 bool SpanScanner::takeSpan(int* x0, int* x1) {

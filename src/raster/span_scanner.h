@@ -56,6 +56,9 @@ class SpanScanner {
 
  private:
   void buildCrossings(int y);
+  // Orders the crossings by x0; fresh lists are unordered, lists carried
+  // over from the row above are nearly sorted.
+  void sortCrossings(bool fresh);
   // The crossing of segment i in row y, or false when it has none.
   bool crossingOf(int i, int y, Crossing* c) const;
   bool inside() const { return evenOdd_ ? (windSum_ & 1) != 0 : windSum_ != 0; }

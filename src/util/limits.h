@@ -266,6 +266,20 @@ inline constexpr int64_t kMaxFormFieldNodes = 100000;
 // ink annotation has a few thousand; a larger list would only make the
 // stream (and its drawing) huge.
 inline constexpr int32_t kMaxMarkupPoints = 200000;
+// ---- per-page work budget (util/work_budget.h, set in config) ----
+// Work units (operators, path segments, crossings, glyphs, pixels
+// composited, bytes decoded) one page render may spend by default, in
+// millions ("pageWorkLimit"): breadth (forms drawing forms many times, the
+// same huge stream listed again and again) multiplies work that each bound
+// alone allows. The most demanding page of our test corpus (a huge 1-bit
+// scan) takes 306 million at the default 150 dpi; a unit costs a few
+// nanoseconds, so a page stops after some seconds of work.
+inline constexpr int kDefaultPageWorkMillions = 4000;
+// Megabytes of page-sized bitmaps (page, groups, soft masks) one page may
+// hold by default ("pageMemoryLimit"); a page whose bitmap needs more is
+// refused with a message, one whose later bitmaps pass it stops drawing.
+// The most demanding page of our test corpus holds 1,168 MB at 150 dpi.
+inline constexpr int kDefaultPageMemoryMegabytes = 4096;
 
 // ---- configuration (config) ----
 // Nesting of "include" lines in configuration files; a file that includes

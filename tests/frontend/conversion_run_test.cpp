@@ -159,14 +159,18 @@ TEST_F(ConversionRunTest, ExitCodes) {
   }
 }
 
-TEST_F(ConversionRunTest, PageTooLargeForMemoryEndsWithMinusOne) {
+// Pages whose bitmap passes the page memory ceiling (40 GB here) are each
+// refused with a message; the run goes on and ends with 1.
+TEST_F(ConversionRunTest, PageTooLargeForMemoryIsRefused) {
   const std::string input = pdf("a.pdf", letterPages(2));
   ConversionOptions o = options(input, folder.at("b.png"));
   o.imageWidth = 100000;
   o.imageHeight = 100000;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(runConversion(o), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Page 1: out of memory; the run stops here.\n");
+  EXPECT_EQ(runConversion(o), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Page 1: its bitmap needs more than the 4096 MB allowed per page; the page is skipped.\n"
+            "Page 2: its bitmap needs more than the 4096 MB allowed per page; the page is skipped.\n");
   EXPECT_TRUE(folder.files() == std::vector<std::string>{"a.pdf"});
 }
 
@@ -447,8 +451,9 @@ TEST_F(ConversionRunTest, ProgramConvertsAndReportsExitCodes) {
   EXPECT_EQ(image.at(50, 50), kWhite);
   EXPECT_EQ(runProgram({"-f", "5", input, folder.at("c.png")}), 0);
   EXPECT_EQ(runProgram({input + ".missing", folder.at("c.png")}), 1);
-  // -1 reaches the shell as 255.
-  EXPECT_EQ(runProgram({"-w", "100000", "-h", "100000", input, folder.at("c.png")}), 255);
+  // A page wider than the rasterizer draws ends the run with -1, which
+  // reaches the shell as 255.
+  EXPECT_EQ(runProgram({"-gray", "-w", "540000000", "-h", "1", input, folder.at("c.png")}), 255);
   EXPECT_FALSE(exists(folder.at("c.png")));
 }
 

@@ -101,6 +101,20 @@ TEST_F(HostileRunTest, PagesTooWideForTheRasterizerEndAsAllocationFailures) {
   }
 }
 
+// A page whose bitmap would pass the page memory ceiling is refused with a
+// message; the other pages are converted and the run ends with 1.
+TEST_F(HostileRunTest, PageBeyondTheMemoryCeilingIsRefused) {
+  std::vector<TestPage> pages = letterPages(2);
+  pages[0].mediaBox = "0 0 1000000 1000000";  // 77 GB at 10 dpi
+  const std::string input = pdf("a.pdf", pages);
+  const ProgramResult r = runProgram({"-r", "10", input, folder.at("b.png")});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err,
+            "Page 1: its bitmap needs more than the 4096 MB allowed per page; the page is "
+            "skipped.\n");
+  EXPECT_EQ(folder.files(), (std::vector<std::string>{"a.pdf", "b0002.png"}));
+}
+
 // The configuration is looked for at $HOME/rc and beside the program, never
 // under the temporary folder that any local user can write to.
 TEST_F(HostileRunTest, ConfigurationIsNeverReadFromTheTempFolder) {

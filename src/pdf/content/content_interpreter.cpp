@@ -9,6 +9,7 @@
 #include "pdf/parser/pdf_lexer.h"
 #include "pdf/parser/pdf_parser.h"
 #include "util/limits.h"
+#include "util/work_budget.h"
 
 ContentInterpreter::ContentInterpreter(ObjectResolver* doc, OutputDevice* device, int32_t pageNumber,
                                        const PdfDict* resources, double hResolution, double vResolution,
@@ -72,8 +73,10 @@ void ContentInterpreter::runContent(const PdfObject& contents, bool topLevel) {
   } else if (!contents.isStream()) {
     return;
   }
-  // Forms, patterns and Type 3 glyphs can reach each other in cycles.
-  if (runDepth_ >= limits::kMaxContentNesting) return;
+  // Forms, patterns and Type 3 glyphs can reach each other in cycles; by
+  // breadth they can ask for any amount of work, which the page's work
+  // budget ends.
+  if (runDepth_ >= limits::kMaxContentNesting || workExhausted()) return;
   ++runDepth_;
   PdfParser parser(doc_, std::make_unique<PdfLexer>(contents), false);
   PdfParser* outer = parser_;
@@ -100,6 +103,9 @@ void ContentInterpreter::runLoop(bool topLevel) {
       executeOperator(obj, args, numArgs);
       for (int32_t i = 0; i < numArgs; ++i) args[i].release();
       numArgs = 0;
+      // Each operator counts against the page's work budget; once it is
+      // spent (here or by the drawing it caused) the content stops.
+      if (!chargeWork(1)) break;
       if (++workCounter_ >= kFlushWorkUnits) {
         device_->flushPending();
         workCounter_ = 0;

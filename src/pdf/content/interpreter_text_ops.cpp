@@ -5,6 +5,7 @@
 #include "pdf/content/content_interpreter.h"
 #include "pdf/content/pdf_font.h"
 #include "pdf/object/pdf_array.h"
+#include "util/work_budget.h"
 
 namespace {
 
@@ -191,7 +192,7 @@ void ContentInterpreter::showString(const ByteString& s) {
       p += 2;
       left -= 2;
     }
-    while (left > 0) {
+    while (left > 0 && chargeWork(1)) {  // a glyph of the page's work budget
       DecodedChar ch;
       int32_t n = decodeChar(*font, p, left, &ch);
       bool space = n == 1 && *p == ' ';
@@ -266,7 +267,7 @@ void ContentInterpreter::showType3String(const ByteString& s, double riseX, doub
   static const double kIdentity[6] = {1, 0, 0, 1, 0, 0};
   const char* p = s.chars();
   int32_t left = s.length();
-  while (left > 0) {
+  while (left > 0 && chargeWork(1)) {  // a glyph of the page's work budget
     DecodedChar ch;
     int32_t n = decodeChar(*font, p, left, &ch);
     bool space = n == 1 && *p == ' ';

@@ -94,9 +94,19 @@ TEST(GraphicsStateTest, SaveRestoreKeepsPathAndClonesOwnedObjects) {
 
 TEST(GraphicsStateTest, DeepSaveStackIsFreedWithoutRecursion) {
   auto s = std::make_unique<GraphicsState>(72, 72, kLetter, 0, true);
-  for (int i = 0; i < 100000; ++i) s = GraphicsState::pushCopy(std::move(s));
-  s.reset();  // would overflow the stack if each state freed the next recursively
-  SUCCEED();
+  s->setLineWidth(1);
+  for (int i = 0; i < 100000; ++i) {
+    s = GraphicsState::pushCopy(std::move(s));
+    s->setLineWidth(i + 2);
+  }
+  // Every level is kept: unwinding half of them finds the width saved there.
+  for (int i = 0; i < 50000; ++i) s = GraphicsState::popRestore(std::move(s));
+  EXPECT_EQ(s->lineWidth(), 50001);
+  EXPECT_TRUE(s->hasSaved());
+  // Freeing the remaining 50,000 levels would overflow the stack (and crash
+  // the test) if each state freed the next recursively.
+  s.reset();
+  EXPECT_EQ(s, nullptr);
 }
 
 TEST(GraphicsStateTest, ClipBoxShrinksOnly) {

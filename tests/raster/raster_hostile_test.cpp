@@ -1,0 +1,174 @@
+// Scan conversion and clipping on hostile geometry, and the page work
+// budget in the rasterizer. Each case must end in well under a second;
+// the test's time-out shows a bound that broke.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "raster/clip_region.h"
+#include "raster/coverage_buffer.h"
+#include "raster/edge_list.h"
+#include "raster/raster_engine.h"
+#include "raster/span_scanner.h"
+#include "raster_scenes.h"
+#include "util/work_budget.h"
+
+namespace raster_test {
+namespace {
+
+// A zigzag of n lines between the top (y0) and bottom (y1) of a band of
+// width w: the top points move right and the bottom points left, so every
+// line crosses every other one and the crossing order reverses down the band.
+RasterPath crossingLines(int n, double w, double y0, double y1) {
+  RasterPath p;
+  const double dx = w / (n / 2 + 1);
+  p.beginSubpath(0, y0);
+  for (int k = 0; k < n / 2; ++k) {
+    p.appendLine(w - k * dx, y1);
+    p.appendLine((k + 1) * dx, y0);
+  }
+  p.closeSubpath();
+  return p;
+}
+
+struct Span {
+  int x0, x1;
+  bool operator==(const Span&) const = default;
+};
+
+std::vector<Span> spansOf(SpanScanner& s, int y) {
+  std::vector<Span> out;
+  int x0, x1;
+  while (s.nextSpan(y, &x0, &x1)) out.push_back({x0, x1});
+  return out;
+}
+
+// 200,000 edges that all cross within 8 rows: walking down, each row's
+// crossings arrive in the reverse of the order they had a few rows up.
+// Sorting them by insertion would take 2e10 moves; the spans must be those
+// of a scanner that builds each row from scratch.
+TEST(HostileScanTest, CrossingOrderThatReversesSortsInNLogN) {
+  for (const bool evenOdd : {false, true}) {
+    SCOPED_TRACE(evenOdd ? "even-odd" : "nonzero");
+    EdgeList edges(crossingLines(200000, 1000, 0, 8), kIdentityMatrix, 1, true);
+    edges.sort();
+    SpanScanner walking(&edges, evenOdd);
+    for (int y = walking.yMin(); y <= walking.yMax(); ++y) {
+      SCOPED_TRACE(y);
+      SpanScanner fresh(&edges, evenOdd);
+      const std::vector<Span> expected = spansOf(fresh, y);
+      EXPECT_EQ(spansOf(walking, y), expected);
+      EXPECT_FALSE(expected.empty());
+    }
+  }
+}
+
+// The 4 coverage bits of page pixel x in subrow i.
+int nibble(const CoverageBuffer& b, int i, int x) {
+  return (b.row(i)[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0f;
+}
+
+// A clip path of many edges keeps its coverage once made: clipping through
+// it clears exactly the bits the path's scanner clears, for any column range
+// and in any row order.
+TEST(HostileScanTest, KeptClipCoverageMatchesTheScanner) {
+  const RasterPath star = crossingLines(600, 64, 1, 30);
+  ClipRegion clip(0, 0, 63.999, 31.999, true);
+  clip.intersectPath(star, kIdentityMatrix, 1, true);
+  ASSERT_EQ(clip.pathCount(), 1);
+  EdgeList edges(star, kIdentityMatrix, 1, true);
+  edges.scaleForCoverage();
+  edges.sort();
+  SpanScanner scanner(&edges, true);
+  CoverageBuffer viaClip(64), viaScanner(64);
+  struct Range {
+    int x0, x1;
+  };
+  const Range ranges[] = {{0, 63}, {3, 3}, {4, 9}, {7, 40}, {60, 63}};
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int y = 31; y >= 0; y -= 1 + pass) {  // bottom up, twice over
+      for (const Range& r : ranges) {
+        SCOPED_TRACE(testing::Message() << "row " << y << " columns " << r.x0 << ".." << r.x1);
+        viaClip.fill();
+        viaScanner.fill();
+        int x0 = r.x0, x1 = r.x1;
+        clip.clipCoverageRow(&viaClip, &x0, &x1, y);
+        scanner.clipCoverageRow(&viaScanner, r.x0, r.x1, y);
+        // Only the columns asked for count (the scanner may clear more).
+        for (int i = 0; i < 4; ++i) {
+          for (int x = r.x0; x <= r.x1; ++x) {
+            EXPECT_EQ(nibble(viaClip, i, x), nibble(viaScanner, i, x)) << "subrow " << i << " x " << x;
+          }
+        }
+      }
+    }
+  }
+}
+
+// The same kind of path as a clip, then 200 strip fills under it: each fill
+// reuses the clip's coverage instead of scan converting 20,000 crossing
+// edges again. The strips together give the pixels of one fill of the page.
+TEST(HostileScanTest, ComplexClipIsScanConvertedOnce) {
+  const int w = 200, h = 100;
+  RasterBitmap strips(w, h, 1, RasterColorMode::Mono8, false);
+  RasterBitmap whole(w, h, 1, RasterColorMode::Mono8, false);
+  const RasterPath clipPath = crossingLines(20000, w, 0, h);
+  for (RasterBitmap* b : {&strips, &whole}) {
+    RasterEngine e(b, true);
+    e.clearTo(RasterColor::gray(255), 255);
+    e.setFillColor(RasterColor::gray(0));
+    e.intersectClipWithPath(clipPath, true);
+    if (b == &strips) {
+      // Each strip covers the subpixel columns of one pixel column.
+      for (int i = 0; i < w; ++i) e.fill(rectPath(i, 0, i + 0.99, h), false);
+    } else {
+      e.fill(rectPath(0, 0, w - 0.01, h), false);
+    }
+  }
+  int black = 0;
+  for (int y = 0; y < h; ++y) {
+    SCOPED_TRACE(y);
+    ASSERT_EQ(std::memcmp(strips.row(y), whole.row(y), w), 0);
+    for (int x = 0; x < w; ++x) black += whole.row(y)[x] == 0;
+  }
+  EXPECT_GT(black, w * h / 10);
+}
+
+// The rasterizer charges the page's work budget for segments, crossings
+// and pixels; once it is spent nothing more is drawn, and a fresh budget
+// draws again.
+TEST(HostileScanTest, SpentWorkBudgetStopsDrawing) {
+  RasterBitmap b(100, 100, 1, RasterColorMode::Mono8, false);
+  RasterEngine e(&b, true);
+  e.clearTo(RasterColor::gray(255), 255);
+  e.setFillColor(RasterColor::gray(0));
+  {
+    WorkBudget budget(30000, 0);
+    WorkBudgetScope scope(&budget);
+    e.fill(rectPath(0, 0, 100, 50), false);  // 5,000 pixels and 800 crossings
+    EXPECT_FALSE(budget.exhausted());
+    const int64_t afterOne = budget.used();
+    EXPECT_GE(afterOne, 5000);
+    for (int i = 0; i < 10 && !budget.exhausted(); ++i) e.fill(rectPath(0, 50, 100, 100), false);
+    EXPECT_TRUE(budget.exhausted());
+    e.setFillColor(RasterColor::gray(128));
+    e.fill(rectPath(0, 0, 100, 100), false);  // not drawn
+  }
+  RasterColor c;
+  ASSERT_TRUE(b.readPixel(50, 25, &c));
+  EXPECT_EQ(c.c[0], 0);
+  {
+    WorkBudget budget(30000, 0);
+    WorkBudgetScope scope(&budget);
+    e.fill(rectPath(0, 0, 10, 10), false);
+    EXPECT_FALSE(budget.exhausted());
+  }
+  ASSERT_TRUE(b.readPixel(5, 5, &c));
+  EXPECT_EQ(c.c[0], 128);
+  ASSERT_TRUE(b.readPixel(50, 25, &c));
+  EXPECT_EQ(c.c[0], 0);
+}
+
+}  // namespace
+}  // namespace raster_test
