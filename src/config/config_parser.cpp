@@ -120,7 +120,15 @@ void ConfigParser::parseLine(std::string_view line, int depth) {
   if (keyword == "include") {
     // A file that includes itself, directly or through others, stops here.
     if (args == 1 && depth < limits::kMaxConfigIncludeDepth) {
-      parseFileNamed(tokens[1].chars(), depth + 1);
+      // "~/" names the user's home folder, so that a built-in configuration
+      // can read a file of the user's own; a missing file is skipped.
+      ByteString name = tokens[1];
+      if (name.view().substr(0, 2) == "~/") {
+        ByteString home = homeDirectory();
+        joinPath(home, std::string(name.view().substr(2)).c_str());
+        name = home;
+      }
+      parseFileNamed(name.chars(), depth + 1);
     }
   } else if (keyword == "nameToUnicode") {
     if (args == 1) readNameToUnicodeFile(tokens[1]);

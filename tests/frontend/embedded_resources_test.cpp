@@ -72,17 +72,19 @@ TEST_F(EmbeddedResourcesTest, BuiltInFilesOpenByNameInReadModesOnly) {
   }
 }
 
-// The built-in configuration is read whatever "rc" is asked for, and the
-// Unicode maps it registers encode text.
+// The built-in configuration is read whatever "rc" is asked for (then the
+// user's own file), and the Unicode maps it registers encode text.
 TEST_F(EmbeddedResourcesTest, BuiltInConfigurationRegistersTheLanguageFiles) {
   const std::string home = temp_.makeDir("home");
   temp_.write("home/rc", "textEncoding KOI8-R\n");
+  temp_.write("home/.config/tavrel/tavrel.conf", "pageWorkLimit 7\n");
   const char* oldHome = std::getenv("HOME");
   const std::string savedHome = oldHome ? oldHome : "";
   setenv("HOME", home.c_str(), 1);
   GlobalSettings settings{ByteString("")};
   if (oldHome) setenv("HOME", savedHome.c_str(), 1); else unsetenv("HOME");
   EXPECT_EQ(std::string(settings.textEncodingName().chars()), "Latin1");
+  EXPECT_EQ(settings.pageWorkLimit(), 7);
 
   struct Case {
     const char* encoding;
