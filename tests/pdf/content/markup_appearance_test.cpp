@@ -12,19 +12,6 @@
 #include "pdf/object/pdf_stream.h"
 #include "test_objects.h"
 
-namespace {
-
-std::string streamText(const PdfObject& obj) {
-  std::string out;
-  if (!obj.isStream()) return "<none>";
-  PdfStream* s = obj.getStream();
-  s->restart();
-  for (int c; (c = s->nextByte()) >= 0;) out.push_back(static_cast<char>(c));
-  return out;
-}
-
-}  // namespace
-
 TEST(MarkupAppearanceTest, ContentStreams) {
   struct Case {
     const char* name;

@@ -10,6 +10,7 @@
 #include "filters/memory_source.h"
 #include "pdf/object/object_resolver.h"
 #include "pdf/object/pdf_object.h"
+#include "pdf/object/pdf_stream.h"
 #include "pdf/parser/pdf_lexer.h"
 #include "pdf/parser/pdf_parser.h"
 
@@ -44,3 +45,13 @@ private:
   std::deque<std::string> texts_;
   std::map<int32_t, PdfObject> objects_;
 };
+
+// The decoded bytes of a stream object, or "<none>" for anything else.
+inline std::string streamText(const PdfObject& obj) {
+  if (!obj.isStream()) return "<none>";
+  std::string out;
+  PdfStream* s = obj.getStream();
+  s->restart();
+  for (int c; (c = s->nextByte()) >= 0;) out.push_back(static_cast<char>(c));
+  return out;
+}

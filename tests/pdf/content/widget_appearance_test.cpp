@@ -11,19 +11,6 @@
 #include "pdf/object/pdf_stream.h"
 #include "test_objects.h"
 
-namespace {
-
-std::string streamText(const PdfObject& obj) {
-  std::string out;
-  if (!obj.isStream()) return "<not a stream>";
-  PdfStream* s = obj.getStream();
-  s->restart();
-  for (int c; (c = s->nextByte()) >= 0;) out.push_back(static_cast<char>(c));
-  return out;
-}
-
-}  // namespace
-
 TEST(WidgetAppearanceTest, ContentStreams) {
   struct Case {
     const char* name;
