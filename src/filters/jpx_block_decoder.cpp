@@ -110,7 +110,8 @@ int JpxBlockDecoder::rawBit() {
   return rawByte_ >> rawBits_ & 1;
 }
 
-void JpxBlockDecoder::significancePass(int bp) {
+template <typename Visit>
+void JpxBlockDecoder::forEachInStripes(Visit&& visit) {
   const int32_t w = width_, h = height_;
   const ptrdiff_t s = fstride_;
   for (int32_t y0 = 0; y0 < h; y0 += 4) {
@@ -118,73 +119,50 @@ void JpxBlockDecoder::significancePass(int bp) {
     for (int32_t x = 0; x < w; ++x) {
       uint32_t* f = flags_.data() + (y0 + 1) * s + x + 1;
       int32_t* c = coef_.data() + y0 * w + x;
-      for (int32_t y = y0; y < y1; ++y, f += s, c += w) {
-        uint32_t fl = *f;
-        if (causal_ && y == y0 + 3) fl &= ~kSouth;
-        if ((fl & kSig) || !(fl & kNeighbours)) continue;
-        *f |= kVisited;
-        if (mq_.decodeBit(&contexts_[zcTable_[fl & kNeighbours]])) becomeSignificant(f, c, decodeSign(fl), bp);
-      }
+      for (int32_t y = y0; y < y1; ++y, f += s, c += w) visit(f, c, y == y0 + 3);
     }
   }
+}
+
+void JpxBlockDecoder::significancePass(int bp) {
+  forEachInStripes([&](uint32_t* f, int32_t* c, bool stripeEnd) {
+    uint32_t fl = *f;
+    if (causal_ && stripeEnd) fl &= ~kSouth;
+    if ((fl & kSig) || !(fl & kNeighbours)) return;
+    *f |= kVisited;
+    if (mq_.decodeBit(&contexts_[zcTable_[fl & kNeighbours]])) becomeSignificant(f, c, decodeSign(fl), bp);
+  });
 }
 
 void JpxBlockDecoder::rawSignificancePass(int bp) {
-  const int32_t w = width_, h = height_;
-  const ptrdiff_t s = fstride_;
-  for (int32_t y0 = 0; y0 < h; y0 += 4) {
-    const int32_t y1 = std::min(y0 + 4, h);
-    for (int32_t x = 0; x < w; ++x) {
-      uint32_t* f = flags_.data() + (y0 + 1) * s + x + 1;
-      int32_t* c = coef_.data() + y0 * w + x;
-      for (int32_t y = y0; y < y1; ++y, f += s, c += w) {
-        uint32_t fl = *f;
-        if (causal_ && y == y0 + 3) fl &= ~kSouth;
-        if ((fl & kSig) || !(fl & kNeighbours)) continue;
-        *f |= kVisited;
-        if (rawBit()) becomeSignificant(f, c, rawBit(), bp);
-      }
-    }
-  }
+  forEachInStripes([&](uint32_t* f, int32_t* c, bool stripeEnd) {
+    uint32_t fl = *f;
+    if (causal_ && stripeEnd) fl &= ~kSouth;
+    if ((fl & kSig) || !(fl & kNeighbours)) return;
+    *f |= kVisited;
+    if (rawBit()) becomeSignificant(f, c, rawBit(), bp);
+  });
 }
 
 void JpxBlockDecoder::refinementPass(int bp) {
-  const int32_t w = width_, h = height_;
-  const ptrdiff_t s = fstride_;
   const int32_t half = 1 << bp;
-  for (int32_t y0 = 0; y0 < h; y0 += 4) {
-    const int32_t y1 = std::min(y0 + 4, h);
-    for (int32_t x = 0; x < w; ++x) {
-      uint32_t* f = flags_.data() + (y0 + 1) * s + x + 1;
-      int32_t* c = coef_.data() + y0 * w + x;
-      for (int32_t y = y0; y < y1; ++y, f += s, c += w) {
-        uint32_t fl = *f;
-        if ((fl & (kSig | kVisited)) != kSig) continue;
-        if (causal_ && y == y0 + 3) fl &= ~kSouth;
-        int ctx = (fl & kRefined) ? 16 : ((fl & kNeighbours) ? 15 : 14);
-        *c += mq_.decodeBit(&contexts_[ctx]) ? half : -half;
-        *f |= kRefined;
-      }
-    }
-  }
+  forEachInStripes([&](uint32_t* f, int32_t* c, bool stripeEnd) {
+    uint32_t fl = *f;
+    if ((fl & (kSig | kVisited)) != kSig) return;
+    if (causal_ && stripeEnd) fl &= ~kSouth;
+    int ctx = (fl & kRefined) ? 16 : ((fl & kNeighbours) ? 15 : 14);
+    *c += mq_.decodeBit(&contexts_[ctx]) ? half : -half;
+    *f |= kRefined;
+  });
 }
 
 void JpxBlockDecoder::rawRefinementPass(int bp) {
-  const int32_t w = width_, h = height_;
-  const ptrdiff_t s = fstride_;
   const int32_t half = 1 << bp;
-  for (int32_t y0 = 0; y0 < h; y0 += 4) {
-    const int32_t y1 = std::min(y0 + 4, h);
-    for (int32_t x = 0; x < w; ++x) {
-      uint32_t* f = flags_.data() + (y0 + 1) * s + x + 1;
-      int32_t* c = coef_.data() + y0 * w + x;
-      for (int32_t y = y0; y < y1; ++y, f += s, c += w) {
-        if ((*f & (kSig | kVisited)) != kSig) continue;
-        *c += rawBit() ? half : -half;
-        *f |= kRefined;
-      }
-    }
-  }
+  forEachInStripes([&](uint32_t* f, int32_t* c, bool) {
+    if ((*f & (kSig | kVisited)) != kSig) return;
+    *c += rawBit() ? half : -half;
+    *f |= kRefined;
+  });
 }
 
 void JpxBlockDecoder::cleanupPass(int bp) {

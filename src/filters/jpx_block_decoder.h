@@ -51,6 +51,10 @@ public:
   static int segmentCapacity(int pass, int blockStyle);
 
 private:
+  // Calls visit(flags, coefficient, lastRowOfStripe) for every sample in
+  // scan order: stripes of four rows, column by column within a stripe.
+  template <typename Visit>
+  void forEachInStripes(Visit&& visit);
   void significancePass(int bp);
   void refinementPass(int bp);
   void cleanupPass(int bp);

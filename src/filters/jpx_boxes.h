@@ -1,6 +1,6 @@
 // JpxBoxes: the JP2 file wrapper around a JPEG 2000 codestream (ITU-T
 // T.800 Annex I): the image header, per-component depths, the best
-// enumerated color specification, the palette, the component mapping and
+// enumerated color space of the "colr" boxes, the palette, the component mapping and
 // the channel definitions, and where the codestream ("jp2c") lies.
 //
 // Data that starts with 0xFF is a bare codestream: no boxes are read and
@@ -41,7 +41,7 @@ struct JpxHeader {
   uint32_t width = 0, height = 0;
   uint16_t components = 0;
   uint8_t depthByte = 0;  // 255: per component in "bpcc"
-  // The kept enumerated color specification.
+  // The enumerated color space kept from the "colr" boxes.
   bool haveColor = false;
   int32_t colorPrecedence = 0;
   uint32_t colorSpace = 0;
