@@ -8,10 +8,67 @@
 
 namespace {
 
-// Clamps v into [lo, hi]; NaN gives lo.
-inline double clampInto(double v, double lo, double hi) {
-  if (!(v >= lo)) return lo;
-  return v > hi ? hi : v;
+// The crossing of segment s (index i) with row y, or false when s ends above
+// the row. Inlined into the row builders: a fill of many edges spends most
+// of its time here, once per active edge and subrow.
+inline bool crossingAt(const EdgeSegment& s, int i, int y, bool evenOdd, Crossing* c) {
+  const double yd = y;
+  const bool flipped = (s.flags & kEdgeFlipped) != 0;
+  const double yA = flipped ? s.y1 : s.y0;
+  const double yB = flipped ? s.y0 : s.y1;
+  if (yB < yd) return false;
+  const double lo = s.x1 < s.x0 ? s.x1 : s.x0;
+  const double hi = s.x1 > s.x0 ? s.x1 : s.x0;
+  double xa, xb;
+  if (!(s.flags & (kEdgeHorizontal | kEdgeVertical))) {
+    // Written as max-then-min so that NaN ends at lo, without branches.
+    double a = s.x0 + (yd - s.y0) * s.dxdy;
+    double b = s.x0 + (yd + 1 - s.y0) * s.dxdy;
+    a = a > lo ? a : lo;
+    a = a < hi ? a : hi;
+    b = b > lo ? b : lo;
+    b = b < hi ? b : hi;
+    xa = a < b ? a : b;
+    xb = a < b ? b : a;
+  } else if (s.flags & kEdgeHorizontal) {
+    xa = lo;
+    xb = hi;
+  } else {
+    xa = xb = s.x0;
+  }
+  int count = 0;
+  if (!(yd < yA) && !(yd >= yB) && !(s.flags & kEdgeHorizontal)) count = (evenOdd || flipped) ? 1 : -1;
+  *c = {static_cast<int>(std::floor(xa)), static_cast<int>(std::floor(xb)), count, i};
+  return true;
+}
+
+// The first column s reaches at the bottom of row y (a sloped segment), the
+// top of row y + 1: a merged walk carries it to the next row.
+inline int bottomColumn(const EdgeSegment& s, int y) {
+  const double lo = s.x1 < s.x0 ? s.x1 : s.x0;
+  const double hi = s.x1 > s.x0 ? s.x1 : s.x0;
+  double b = s.x0 + (static_cast<double>(y) + 1 - s.y0) * s.dxdy;
+  b = b > lo ? b : lo;
+  b = b < hi ? b : hi;
+  return static_cast<int>(std::floor(b));
+}
+
+// crossingAt for row y given *carried, the bottomColumn of row y - 1, which
+// is the column of the segment's top in row y (computed the same way, so
+// the result is the same); sets *carried for row y + 1.
+inline bool crossingBelow(const EdgeSegment& s, int i, int y, bool evenOdd, int* carried, Crossing* c) {
+  if (s.flags & (kEdgeHorizontal | kEdgeVertical)) return crossingAt(s, i, y, evenOdd, c);
+  const double yd = y;
+  const bool flipped = (s.flags & kEdgeFlipped) != 0;
+  const double yA = flipped ? s.y1 : s.y0;
+  const double yB = flipped ? s.y0 : s.y1;
+  if (yB < yd) return false;
+  const int top = *carried;
+  const int bottom = bottomColumn(s, y);
+  *carried = bottom;
+  const int count = (!(yd < yA) && !(yd >= yB)) ? ((evenOdd || flipped) ? 1 : -1) : 0;
+  *c = {std::min(top, bottom), std::max(top, bottom), count, i};
+  return true;
 }
 
 }  // namespace
@@ -41,32 +98,6 @@ void SpanScanner::coverageBox(int* x0, int* y0, int* x1, int* y1) const {
   *y1 = yMax_ / 4;
 }
 
-bool SpanScanner::crossingOf(int i, int y, Crossing* c) const {
-  const EdgeSegment& s = edges_->segments()[i];
-  const double yd = y;
-  const double yA = s.upperY();
-  const double yB = s.lowerY();
-  if (yB < yd) return false;
-  double xa, xb;
-  if (s.flags & kEdgeHorizontal) {
-    xa = std::min(s.x0, s.x1);
-    xb = std::max(s.x0, s.x1);
-  } else if (s.flags & kEdgeVertical) {
-    xa = xb = s.x0;
-  } else {
-    const double lo = std::min(s.x0, s.x1), hi = std::max(s.x0, s.x1);
-    xa = clampInto(s.x0 + (yd - s.y0) * s.dxdy, lo, hi);
-    xb = clampInto(s.x0 + (yd + 1 - s.y0) * s.dxdy, lo, hi);
-    if (xa > xb) std::swap(xa, xb);
-  }
-  int count = 0;
-  if (!(yd < yA || yd >= yB || (s.flags & kEdgeHorizontal))) {
-    count = (evenOdd_ || (s.flags & kEdgeFlipped)) ? 1 : -1;
-  }
-  *c = {static_cast<int>(std::floor(xa)), static_cast<int>(std::floor(xb)), count, i};
-  return true;
-}
-
 void SpanScanner::buildCrossings(int y) {
   const std::vector<EdgeSegment>& segs = edges_->segments();
   const int count = static_cast<int>(segs.size());
@@ -81,33 +112,91 @@ void SpanScanner::buildCrossings(int y) {
   while (stop < count && segs[stop].upperY() < yd + 1) ++stop;
 
   Crossing c;
-  if (nextRow) {
-    // Walking down one row: the previous row's crossings, still in x order,
-    // are recomputed in place; segments that started reaching this row are
-    // appended. The list is then nearly sorted.
+  const bool wasMerged = merged_;
+  if (nextRow && wasMerged) {
+    // A merged row's list is in segment order, read front to back; each
+    // crossing's top column was computed as the bottom of the row above.
+    const size_t n = crossings_.size();
     size_t kept = 0;
-    for (size_t k = 0; k < crossings_.size(); ++k) {
+    for (size_t k = 0; k < n; ++k) {
       const int seg = crossings_[k].segment;
-      if (seg >= first && crossingOf(seg, y, &c)) crossings_[kept++] = c;
+      int carried = carried_[k];
+      if (seg >= first && crossingBelow(segs[seg], seg, y, evenOdd_, &carried, &c)) {
+        crossings_[kept] = c;
+        carried_[kept++] = carried;
+      }
+    }
+    crossings_.resize(kept);
+    carried_.resize(kept);
+    for (int k = std::max(first, stopSegment_); k < stop; ++k) {
+      if (crossingAt(segs[k], k, y, evenOdd_, &c)) {
+        crossings_.push_back(c);
+        carried_.push_back(bottomColumn(segs[k], y));
+      }
+    }
+  } else if (nextRow) {
+    // Walking down one row: the previous row's crossings are recomputed in
+    // place and segments that started reaching this row are appended. In
+    // x order the list is then nearly sorted; the segments are visited in
+    // that order, scattered over the list, so a few are fetched ahead.
+    constexpr size_t kFetchAhead = 8;
+    const size_t n = crossings_.size();
+    size_t kept = 0;
+    for (size_t k = 0; k < n; ++k) {
+      if (k + kFetchAhead < n) __builtin_prefetch(&segs[crossings_[k + kFetchAhead].segment]);
+      const int seg = crossings_[k].segment;
+      if (seg >= first && crossingAt(segs[seg], seg, y, evenOdd_, &c)) crossings_[kept++] = c;
     }
     crossings_.resize(kept);
     for (int k = std::max(first, stopSegment_); k < stop; ++k) {
-      if (crossingOf(k, y, &c)) crossings_.push_back(c);
+      if (crossingAt(segs[k], k, y, evenOdd_, &c)) crossings_.push_back(c);
     }
   } else {
     crossings_.clear();
     for (int k = first; k < stop; ++k) {
-      if (crossingOf(k, y, &c)) crossings_.push_back(c);
+      if (crossingAt(segs[k], k, y, evenOdd_, &c)) crossings_.push_back(c);
     }
   }
   firstSegment_ = first;
   stopSegment_ = stop;
 
-  sortCrossings(!nextRow);
+  merged_ = static_cast<int64_t>(crossings_.size()) >= mergeThreshold_ &&
+            static_cast<int64_t>(crossings_.size()) >= static_cast<int64_t>(xMax_) - xMin_ + 1;
+  if (merged_) {
+    if (!(nextRow && wasMerged)) {
+      // Entering merged rows: segment order, and each one's bottom column.
+      if (nextRow) {
+        std::sort(crossings_.begin(), crossings_.end(),
+                  [](const Crossing& a, const Crossing& b) { return a.segment < b.segment; });
+      }
+      carried_.resize(crossings_.size());
+      for (size_t k = 0; k < crossings_.size(); ++k) carried_[k] = bottomColumn(segs[crossings_[k].segment], y);
+    }
+    mergeByColumn();
+  } else {
+    sortCrossings(!nextRow || wasMerged);
+  }
   chargeWork(static_cast<int64_t>(crossings_.size()));  // the page's work budget
   row_ = y;
   cursor_ = 0;
   windSum_ = 0;
+}
+
+void SpanScanner::mergeByColumn() {
+  const size_t width = static_cast<size_t>(static_cast<int64_t>(xMax_) - xMin_ + 1);
+  if (columns_.size() != width) columns_.assign(width, Column{});
+  Column* columns = columns_.data();
+  for (const Crossing& c : crossings_) {
+    Column& col = columns[std::min(static_cast<size_t>(static_cast<int64_t>(c.x0) - xMin_), width - 1)];
+    col.end = std::max(col.end, c.x1);
+    col.count += c.count;
+  }
+  columnRow_.clear();
+  for (size_t i = 0; i < width; ++i) {
+    if (columns[i].end == Column::kNone) continue;
+    columnRow_.push_back({xMin_ + static_cast<int>(i), columns[i].end, columns[i].count, -1});
+    columns[i] = Column{};
+  }
 }
 
 void SpanScanner::sortCrossings(bool fresh) {
@@ -136,13 +225,14 @@ void SpanScanner::sortCrossings(bool fresh) {
 }
 
 bool SpanScanner::takeSpan(int* x0, int* x1) {
-  const int n = static_cast<int>(crossings_.size());
+  const std::vector<Crossing>& crossings = rowCrossings();
+  const int n = static_cast<int>(crossings.size());
   if (cursor_ >= n) return false;
-  const Crossing& c = crossings_[cursor_++];
+  const Crossing& c = crossings[cursor_++];
   int start = c.x0, end = c.x1;
   windSum_ += c.count;
-  while (cursor_ < n && (crossings_[cursor_].x0 <= end || inside())) {
-    const Crossing& d = crossings_[cursor_++];
+  while (cursor_ < n && (crossings[cursor_].x0 <= end || inside())) {
+    const Crossing& d = crossings[cursor_++];
     end = std::max(end, d.x1);
     windSum_ += d.count;
   }
@@ -159,7 +249,7 @@ bool SpanScanner::nextSpan(int y, int* x0, int* x1) {
 bool SpanScanner::containsPoint(int x, int y) {
   if (y != row_) buildCrossings(y);
   int sum = 0;
-  for (const Crossing& c : crossings_) {
+  for (const Crossing& c : rowCrossings()) {
     if (x < c.x0) break;
     if (x <= c.x1) return true;
     sum += c.count;
@@ -169,17 +259,18 @@ bool SpanScanner::containsPoint(int x, int y) {
 
 bool SpanScanner::containsSpan(int x0, int x1, int y) {
   if (y != row_) buildCrossings(y);
-  const int n = static_cast<int>(crossings_.size());
+  const std::vector<Crossing>& crossings = rowCrossings();
+  const int n = static_cast<int>(crossings.size());
   int i = 0;
   int sum = 0;
-  for (; i < n && crossings_[i].x1 < x0; ++i) sum += crossings_[i].count;
+  for (; i < n && crossings[i].x1 < x0; ++i) sum += crossings[i].count;
   int covered = x0 - 1;
   while (covered < x1) {
     if (i >= n) return false;
     const bool in = evenOdd_ ? (sum & 1) != 0 : sum != 0;
-    if (crossings_[i].x0 > covered + 1 && !in) return false;
-    covered = std::max(covered, crossings_[i].x1);
-    sum += crossings_[i].count;
+    if (crossings[i].x0 > covered + 1 && !in) return false;
+    covered = std::max(covered, crossings[i].x1);
+    sum += crossings[i].count;
     ++i;
   }
   return true;

@@ -10,6 +10,7 @@
 // earlier row rebuilds from the first segment.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "raster/edge_list.h"
@@ -54,13 +55,27 @@ class SpanScanner {
   const EdgeList* edges() const { return edges_; }
   bool evenOdd() const { return evenOdd_; }
 
+  // Rows with at least this many crossings, and at least one per column of
+  // the box, are merged by column instead of sorted (see mergeByColumn).
+  // The spans are the same either way; tests lower it to compare the two.
+  static constexpr int kMergeThreshold = 1024;
+  void setMergeThreshold(int64_t crossings) { mergeThreshold_ = crossings; }
+  // Whether the current row was merged.
+  bool rowMerged() const { return merged_; }
+
  private:
   void buildCrossings(int y);
   // Orders the crossings by x0; fresh lists are unordered, lists carried
   // over from the row above are nearly sorted.
   void sortCrossings(bool fresh);
-  // The crossing of segment i in row y, or false when it has none.
-  bool crossingOf(int i, int y, Crossing* c) const;
+  // Replaces the crossings that share a first column by one crossing with
+  // their summed count and widest end, in column order, in time linear in
+  // crossings plus columns. A span absorbs every crossing of a column once
+  // it absorbs the first, so the spans do not change; rows of many edges
+  // that cross each other are not sorted at all.
+  void mergeByColumn();
+  // The list the spans are read from.
+  const std::vector<Crossing>& rowCrossings() const { return merged_ ? columnRow_ : crossings_; }
   bool inside() const { return evenOdd_ ? (windSum_ & 1) != 0 : windSum_ != 0; }
   // Merged span at the cursor (as nextSpan), without the row check.
   bool takeSpan(int* x0, int* x1);
@@ -71,7 +86,19 @@ class SpanScanner {
   int row_;
   int firstSegment_ = 0;
   int stopSegment_ = 0;  // first segment past the current row's candidates
+  // The row's crossings: sorted by x0 or, when merged_, in segment order
+  // with the merged list in columnRow_.
   std::vector<Crossing> crossings_;
+  std::vector<int> carried_;  // when merged_: each crossing's bottom column
+  bool merged_ = false;
+  int64_t mergeThreshold_ = kMergeThreshold;
+  std::vector<Crossing> columnRow_;
+  struct Column {
+    static constexpr int kNone = -2147483647 - 1;
+    int end = kNone;  // widest x1 of the crossings starting in the column
+    int count = 0;    // their summed count
+  };
+  std::vector<Column> columns_;  // per column of the box, reset after each merge
   int cursor_ = 0;
   int windSum_ = 0;
 };

@@ -172,8 +172,8 @@ inline constexpr int64_t kMaxDashPieces = 100000;
 // Crossings one fill may compute (each edge counts once per (sub)row it
 // spans inside the clip): scan conversion costs that much, so a shape of
 // millions of page-high edges (say, 100,000 dash dots of huge width) would
-// take minutes. A fill over the budget draws nothing. 1e9 is ~2 s of work,
-// far above real pages (10,000 page-high hatch lines at 600 dpi: 5e8).
+// take minutes. A fill over the budget draws nothing. 1e9 is 5 to 10 s of
+// work, far above real pages (10,000 page-high hatch lines at 600 dpi: 5e8).
 inline constexpr int64_t kMaxFillCrossings = 1000000000;
 // Halftone screen side in cells (config input); the stochastic build is
 // quadratic in the cell count.

@@ -3,6 +3,7 @@
 // the test's time-out shows a bound that broke.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -54,6 +55,7 @@ TEST(HostileScanTest, CrossingOrderThatReversesSortsInNLogN) {
     EdgeList edges(crossingLines(200000, 1000, 0, 8), kIdentityMatrix, 1, true);
     edges.sort();
     SpanScanner walking(&edges, evenOdd);
+    walking.setMergeThreshold(INT64_MAX);  // sorted rows, not merged ones
     for (int y = walking.yMin(); y <= walking.yMax(); ++y) {
       SCOPED_TRACE(y);
       SpanScanner fresh(&edges, evenOdd);
@@ -61,6 +63,48 @@ TEST(HostileScanTest, CrossingOrderThatReversesSortsInNLogN) {
       EXPECT_EQ(spansOf(walking, y), expected);
       EXPECT_FALSE(expected.empty());
     }
+  }
+}
+
+// Many edges per row are merged by column instead of sorted. The merged
+// rows must give the sorted rows' spans and point and span tests: walking
+// down into the crossing band and out of it again, and in any row order,
+// with horizontal and vertical edges among the sloped ones.
+TEST(HostileScanTest, MergedRowsAnswerAsSortedRows) {
+  RasterPath path = crossingLines(3000, 200, 10, 30);
+  path.beginSubpath(20, 0);  // a tall frame around the band
+  path.appendLine(180, 0);
+  path.appendLine(180, 40);
+  path.appendLine(20, 40);
+  path.closeSubpath();
+  path.beginSubpath(5, 2);  // a sloped sliver
+  path.appendLine(190, 38.5);
+  path.appendLine(191, 38.5);
+  path.closeSubpath();
+  EdgeList edges(path, kIdentityMatrix, 1, true);
+  edges.sort();
+  for (const bool evenOdd : {false, true}) {
+    SCOPED_TRACE(evenOdd ? "even-odd" : "nonzero");
+    SpanScanner merged(&edges, evenOdd), sorted(&edges, evenOdd);
+    sorted.setMergeThreshold(INT64_MAX);
+    std::vector<int> rows;
+    for (int y = merged.yMin() - 1; y <= merged.yMax() + 1; ++y) rows.push_back(y);
+    for (int y = merged.yMax() + 1; y >= merged.yMin() - 1; y -= 3) rows.push_back(y);
+    int mergedRows = 0;
+    for (const int y : rows) {
+      SCOPED_TRACE(y);
+      const std::vector<Span> spans = spansOf(merged, y);
+      ASSERT_EQ(spans, spansOf(sorted, y));
+      mergedRows += merged.rowMerged();
+      ASSERT_FALSE(sorted.rowMerged());
+      for (int x = -1; x <= 201; x += 7) {
+        ASSERT_EQ(merged.containsPoint(x, y), sorted.containsPoint(x, y)) << "x " << x;
+        ASSERT_EQ(merged.containsSpan(x, x + 9, y), sorted.containsSpan(x, x + 9, y)) << "x " << x;
+      }
+    }
+    // The band's rows (twice over) were merged, the others were not.
+    EXPECT_GT(mergedRows, 20);
+    EXPECT_LT(mergedRows, static_cast<int>(rows.size()) - 20);
   }
 }
 
