@@ -138,9 +138,23 @@ struct ImageSource {
   void convert(const uint8_t* samples, uint8_t* out) const;
 };
 
+// out[x] = the byte of 1-bit sample x (0 or 1): a select the compiler turns
+// into vector instructions over blocks of 16, for large bilevel scans.
+void bilevelToBytes(const uint8_t* __restrict samples, uint8_t* __restrict out, int32_t n, uint8_t zero,
+                    uint8_t one) {
+  const uint8_t flip = zero ^ one;
+  constexpr int32_t kBlock = 16;
+  int32_t x = 0;
+  for (; x + kBlock <= n; x += kBlock)
+    for (int32_t j = 0; j < kBlock; ++j) out[x + j] = zero ^ (flip & static_cast<uint8_t>(-samples[x + j]));
+  for (; x < n; ++x) out[x] = zero ^ (flip & static_cast<uint8_t>(-samples[x]));
+}
+
 void ImageSource::convert(const uint8_t* samples, uint8_t* out) const {
   if (!table.empty()) {
-    if (gray) {
+    if (gray && table.size() == 2) {
+      bilevelToBytes(samples, out, width, table[0], table[1]);
+    } else if (gray) {
       for (int32_t x = 0; x < width; ++x) out[x] = table[samples[x]];
     } else {
       for (int32_t x = 0; x < width; ++x, out += 3) std::memcpy(out, &table[3 * samples[x]], 3);

@@ -1,9 +1,24 @@
 #include "filters/sample_reader.h"
 
+#include <array>
 #include <cstring>
 
 #include "pdf/object/pdf_stream.h"
 #include "util/checked_math.h"
+
+namespace {
+
+// The 8 samples (0 or 1, most significant bit first) of each byte of a
+// 1-bit row: large bilevel scans unpack a byte per copy.
+constexpr std::array<std::array<uint8_t, 8>, 256> makeBitBytes() {
+  std::array<std::array<uint8_t, 8>, 256> t{};
+  for (int c = 0; c < 256; ++c)
+    for (int b = 0; b < 8; ++b) t[c][b] = static_cast<uint8_t>((c >> (7 - b)) & 1);
+  return t;
+}
+constexpr std::array<std::array<uint8_t, 8>, 256> kBitBytes = makeBitBytes();
+
+}  // namespace
 
 SampleReader::SampleReader(PdfStream* stream, int32_t width, int32_t components, int32_t bits)
     : stream_(stream), bits_(bits) {
@@ -37,11 +52,7 @@ const uint8_t* SampleReader::readRow() {
       std::memcpy(out, in, static_cast<size_t>(samplesPerRow_));
       break;
     case 1:
-      for (int32_t i = 0; i < inputRowBytes_; ++i) {
-        const uint8_t c = in[i];
-        uint8_t* o = out + 8 * i;
-        for (int b = 0; b < 8; ++b) o[b] = (c >> (7 - b)) & 1u;
-      }
+      for (int32_t i = 0; i < inputRowBytes_; ++i) std::memcpy(out + 8 * i, kBitBytes[in[i]].data(), 8);
       break;
     case 16:
       // The high byte of each big-endian sample: its 8-bit value.

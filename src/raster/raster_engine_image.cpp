@@ -142,6 +142,22 @@ void narrowLinear(double a, double b, double lo, double hi, int64_t* x0, int64_t
   *x1 = static_cast<int64_t>(std::ceil(t1));
 }
 
+// sums[i] += row[i] * copies for i < n. Shrinking a large image spends its
+// time here, once per source row: the blocks of 16 let the compiler use
+// vector instructions (the pointers never overlap).
+void addRow(uint32_t* __restrict sums, const uint8_t* __restrict row, size_t n, uint32_t copies) {
+  constexpr size_t kBlock = 16;
+  size_t i = 0;
+  if (copies == 1) {
+    for (; i + kBlock <= n; i += kBlock)
+      for (size_t j = 0; j < kBlock; ++j) sums[i + j] += row[i + j];
+  } else {
+    for (; i + kBlock <= n; i += kBlock)
+      for (size_t j = 0; j < kBlock; ++j) sums[i + j] += row[i + j] * copies;
+  }
+  for (; i < n; ++i) sums[i] += row[i] * copies;
+}
+
 // What is summed per source column: the mask's 0/1 bytes, or the color
 // components and the alpha.
 enum class SampleKind { Mask, Gray, Rgb };
@@ -204,14 +220,8 @@ void ImageDrawer<K>::readBlock(ReadRow& readRow, int64_t n) {
   if (hasAlpha_) std::fill(alphaSums_.begin(), alphaSums_.end(), 0u);
   blockRows_ = 0;
   auto add = [&](uint32_t copies) {
-    const uint8_t* src = row_.data();
-    uint32_t* s = sums_.data();
-    for (size_t i = 0; i < samples; ++i) s[i] += src[i] * copies;
-    if (hasAlpha_) {
-      const uint8_t* a = alphaRow_.data();
-      uint32_t* as = alphaSums_.data();
-      for (int i = 0; i < w_; ++i) as[i] += a[i] * copies;
-    }
+    addRow(sums_.data(), row_.data(), samples, copies);
+    if (hasAlpha_) addRow(alphaSums_.data(), alphaRow_.data(), static_cast<size_t>(w_), copies);
     blockRows_ += copies;
   };
   for (int64_t r = 0; r < n; ++r) {
