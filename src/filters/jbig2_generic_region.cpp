@@ -38,7 +38,22 @@ struct Template<3> {
   static constexpr uint32_t kRow0Mask = 0xF;
 };
 
-template <int T, bool Skip>
+// The adaptive pixels at their nominal places: next to the fixed pixels
+// of the rows above, so the running windows take them in and no pixel is
+// read on its own (almost every encoder keeps them there).
+bool nominalAdaptivePixels(int templateId, const int32_t (&at)[4][2]) {
+  static constexpr int32_t kNominal[4][4][2] = {{{3, -1}, {-3, -1}, {2, -2}, {-2, -2}},
+                                              {{3, -1}, {0, 0}, {0, 0}, {0, 0}},
+                                              {{2, -1}, {0, 0}, {0, 0}, {0, 0}},
+                                              {{2, -1}, {0, 0}, {0, 0}, {0, 0}}};
+  const int used = templateId == 0 ? 4 : 1;
+  for (int i = 0; i < used; ++i) {
+    if (at[i][0] != kNominal[templateId][i][0] || at[i][1] != kNominal[templateId][i][1]) return false;
+  }
+  return true;
+}
+
+template <int T, bool Skip, bool Nominal>
 void decodeTemplate(MqDecoder& mq, uint8_t* cx, const Jbig2GenericParams& p, Jbig2Bitmap* bm) {
   using Tp = Template<T>;
   const int32_t w = bm->width();
@@ -76,14 +91,38 @@ void decodeTemplate(MqDecoder& mq, uint8_t* cx, const Jbig2GenericParams& p, Jbi
     const uint8_t* atRow[4];
     for (int i = 0; i < 4; ++i) atRow[i] = y + aty[i] >= 0 && y + aty[i] < h ? bm->row(y + aty[i]) : nullptr;
     uint32_t l0 = 0, l1 = 0, l2 = 0;
-    if constexpr (T == 0 || T == 1) l1 = px(r1, 0) << 1 | px(r1, 1);
-    if constexpr (T == 2 || T == 3) l1 = px(r1, 0);
-    if constexpr (T == 0 || T == 2) l2 = px(r2, 0);
-    if constexpr (T == 1) l2 = px(r2, 0) << 1 | px(r2, 1);
+    if constexpr (Nominal) {
+      // Windows one pixel wider on the right (and for template 0 one on
+      // the left of the row above, and both sides two rows up).
+      if constexpr (T == 0 || T == 1) l1 = px(r1, 0) << 2 | px(r1, 1) << 1 | px(r1, 2);
+      if constexpr (T == 2 || T == 3) l1 = px(r1, 0) << 1 | px(r1, 1);
+      if constexpr (T == 0 || T == 1) l2 = px(r2, 0) << 1 | px(r2, 1);
+      if constexpr (T == 2) l2 = px(r2, 0);
+    } else {
+      if constexpr (T == 0 || T == 1) l1 = px(r1, 0) << 1 | px(r1, 1);
+      if constexpr (T == 2 || T == 3) l1 = px(r1, 0);
+      if constexpr (T == 0 || T == 2) l2 = px(r2, 0);
+      if constexpr (T == 1) l2 = px(r2, 0) << 1 | px(r2, 1);
+    }
     for (int32_t x = 0; x < w; ++x) {
       if ((x & 1023) == 1023 && mq.exhausted()) return;
       uint32_t ctx;
-      if constexpr (T == 0) {
+      if constexpr (Nominal && T == 0) {
+        l1 = ((l1 << 1) | px(r1, x + 3)) & 0x7F;
+        l2 = ((l2 << 1) | px(r2, x + 2)) & 0x1F;
+        ctx = l0 | l1 << 4 | l2 << 11;
+      } else if constexpr (Nominal && T == 1) {
+        l1 = ((l1 << 1) | px(r1, x + 3)) & 0x3F;
+        l2 = ((l2 << 1) | px(r2, x + 2)) & 0xF;
+        ctx = l0 | l1 << 3 | l2 << 9;
+      } else if constexpr (Nominal && T == 2) {
+        l1 = ((l1 << 1) | px(r1, x + 2)) & 0x1F;
+        l2 = ((l2 << 1) | px(r2, x + 1)) & 0x7;
+        ctx = l0 | l1 << 2 | l2 << 7;
+      } else if constexpr (Nominal) {
+        l1 = ((l1 << 1) | px(r1, x + 2)) & 0x3F;
+        ctx = l0 | l1 << 4;
+      } else if constexpr (T == 0) {
         l1 = ((l1 << 1) | px(r1, x + 2)) & 0x1F;
         l2 = ((l2 << 1) | px(r2, x + 1)) & 0x7;
         ctx = l0 | at(atRow[0], x + atx[0]) << 4 | l1 << 5 |
@@ -119,23 +158,30 @@ int32_t Jbig2GenericRegion::contextCount(int32_t templateId) {
   return templateId == 0 ? 1 << 16 : templateId == 1 ? 1 << 13 : 1 << 10;
 }
 
+namespace {
+
+template <bool Skip, bool Nominal>
+void decodeWith(MqDecoder& mq, uint8_t* contexts, const Jbig2GenericParams& params, Jbig2Bitmap* bitmap) {
+  switch (params.templateId) {
+    case 0: decodeTemplate<0, Skip, Nominal>(mq, contexts, params, bitmap); break;
+    case 1: decodeTemplate<1, Skip, Nominal>(mq, contexts, params, bitmap); break;
+    case 2: decodeTemplate<2, Skip, Nominal>(mq, contexts, params, bitmap); break;
+    default: decodeTemplate<3, Skip, Nominal>(mq, contexts, params, bitmap); break;
+  }
+}
+
+}  // namespace
+
 void Jbig2GenericRegion::decode(MqDecoder& mq, uint8_t* contexts, const Jbig2GenericParams& params,
                                 Jbig2Bitmap* bitmap) {
   if (!bitmap->hasPixels()) return;
+  const bool nominal = nominalAdaptivePixels(params.templateId >= 0 && params.templateId <= 2 ? params.templateId : 3, params.at);
   if (params.skip) {
-    switch (params.templateId) {
-      case 0: decodeTemplate<0, true>(mq, contexts, params, bitmap); break;
-      case 1: decodeTemplate<1, true>(mq, contexts, params, bitmap); break;
-      case 2: decodeTemplate<2, true>(mq, contexts, params, bitmap); break;
-      default: decodeTemplate<3, true>(mq, contexts, params, bitmap); break;
-    }
-    return;
-  }
-  switch (params.templateId) {
-    case 0: decodeTemplate<0, false>(mq, contexts, params, bitmap); break;
-    case 1: decodeTemplate<1, false>(mq, contexts, params, bitmap); break;
-    case 2: decodeTemplate<2, false>(mq, contexts, params, bitmap); break;
-    default: decodeTemplate<3, false>(mq, contexts, params, bitmap); break;
+    if (nominal) decodeWith<true, true>(mq, contexts, params, bitmap);
+    else decodeWith<true, false>(mq, contexts, params, bitmap);
+  } else {
+    if (nominal) decodeWith<false, true>(mq, contexts, params, bitmap);
+    else decodeWith<false, false>(mq, contexts, params, bitmap);
   }
 }
 
