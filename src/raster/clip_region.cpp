@@ -159,14 +159,24 @@ ClipResult ClipRegion::classifySpan(int x0, int x1, int y) {
   return ClipResult::AllInside;
 }
 
+void ClipRegion::keptColumns(int bitWidth, int* first, int* end) const {
+  *first = std::min(static_cast<int>(std::floor(4 * std::max(xMin_, -1.0))), bitWidth);
+  *end = std::max(static_cast<int>(std::ceil(4 * std::min(xMax_, bitWidth + 1.0))), 0);
+}
+
+int ClipRegion::rectCoverage(int x, int bitWidth) const {
+  int e, s;
+  keptColumns(bitWidth, &e, &s);
+  return 4 * std::max(0, std::min(4 * x + 4, s) - std::max(4 * x, e));
+}
+
 void ClipRegion::clipCoverageRow(CoverageBuffer* buffer, int* x0, int* x1, int y) {
-  const int width = buffer->bitWidth();
-  const int e = std::min(static_cast<int>(std::floor(4 * std::max(xMin_, -1.0))), width);
+  int e, s;
+  keptColumns(buffer->bitWidth(), &e, &s);
   if (4 * *x0 < e) {
     buffer->clearBitsAllRows(4 * *x0, e);
     *x0 = xMinI_;
   }
-  const int s = std::max(static_cast<int>(std::ceil(4 * std::min(xMax_, width + 1.0))), 0);
   if (s < 4 * *x1 + 4) {
     buffer->clearBitsAllRows(s, 4 * *x1 + 4);
     *x1 = xMaxI_;

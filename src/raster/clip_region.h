@@ -44,6 +44,9 @@ class ClipRegion {
   // Clears the coverage bits of pixel row y outside the clip between columns
   // *x0 and *x1, which are narrowed to the clip rectangle when it cuts them.
   void clipCoverageRow(CoverageBuffer* buffer, int* x0, int* x1, int y);
+  // The subpixels of pixel x (0..16) that clipCoverageRow leaves set in a
+  // full buffer bitWidth bits wide, for a clip without paths.
+  int rectCoverage(int x, int bitWidth) const;
 
   double xMin() const { return xMin_; }
   double yMin() const { return yMin_; }
@@ -57,6 +60,10 @@ class ClipRegion {
   int pathCount() const { return static_cast<int>(paths_.size()); }
 
  private:
+  // The subpixel columns [*first, *end) the rectangle keeps in a coverage
+  // row bitWidth bits wide.
+  void keptColumns(int bitWidth, int* first, int* end) const;
+
   struct ClipPath {
     std::shared_ptr<const EdgeList> edges;
     bool evenOdd;

@@ -248,19 +248,38 @@ RasterStatus RasterEngine::intersectClipWithRect(double x0, double y0, double x1
   return state_->clip.intersectRect(x0, y0, x1, y1);
 }
 
+// Columns on each side of a pixel whose clip coverage clipCoverageAt
+// computes with it when the row changes.
+constexpr int kCoverageWindow = 32;
+
+int RasterEngine::clipCoverageAt(int x, int y) {
+  if (y != coverageRow_ || x < coverageColumns_[0] || x > coverageColumns_[1]) {
+    // A new row takes the columns near x: a rotated image goes down the
+    // page pixel by pixel, and the whole row each time would cost its
+    // width per pixel. A row asked again takes all of its columns.
+    int x0 = 0, x1 = bitmap_->width() - 1;
+    if (y != coverageRow_) {
+      x0 = std::max(x0, x - kCoverageWindow);
+      x1 = std::min(x1, x + kCoverageWindow);
+    }
+    coverage_->clear();
+    for (int i = 0; i < 4; ++i) coverage_->setBits(i, 4 * x0, 4 * x1 + 3);
+    coverageRow_ = y;
+    coverageColumns_[0] = x0;
+    coverageColumns_[1] = x1;
+    state_->clip.clipCoverageRow(coverage_.get(), &x0, &x1, y);
+  }
+  return coverage_->count(x);
+}
+
 void RasterEngine::drawClippedPixel(PixelPipe& pipe, int x, int y, const RasterColor* color,
                                     double shape, ClipResult rowClass) {
   if (x < 0 || y < 0 || x >= bitmap_->width() || y >= bitmap_->height()) return;
   ClipRegion& clip = state_->clip;
   if (antialias_ && rowClass != ClipResult::AllInside) {
     if (y < clip.yMinI() || y > clip.yMaxI()) return;
-    if (y != coverageRow_) {
-      coverage_->fill();
-      int x0 = 0, x1 = bitmap_->width() - 1;
-      clip.clipCoverageRow(coverage_.get(), &x0, &x1, y);
-      coverageRow_ = y;
-    }
-    const int n = coverage_->count(x);
+    // The rectangle alone needs no coverage buffer.
+    const int n = clip.pathCount() == 0 ? clip.rectCoverage(x, coverage_->bitWidth()) : clipCoverageAt(x, y);
     if (n == 0) return;
     shape *= coverageGamma()[n];
   } else if (rowClass != ClipResult::AllInside && !clip.containsPoint(x, y)) {

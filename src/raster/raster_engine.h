@@ -127,7 +127,8 @@ class RasterEngine {
   void extendModifiedRegion(int x0, int y0, int x1, int y1);
   void setLastClipResult(ClipResult r) { lastClipResult_ = r; }
   // The coverage buffer (null without anti-aliasing) and the page row whose
-  // clip coverage it holds for single-pixel drawing (-1 for none).
+  // clip coverage it holds for single-pixel drawing (-1 for none), in
+  // columns coverageColumns_.
   CoverageBuffer* coverageBuffer() { return coverage_.get(); }
   int coverageBufferRow() const { return coverageRow_; }
   void invalidateCoverageRow() { coverageRow_ = -1; }
@@ -138,6 +139,9 @@ class RasterEngine {
   // outside the bitmap are skipped.
   void drawClippedPixel(PixelPipe& pipe, int x, int y, const RasterColor* color, double shape,
                         ClipResult rowClass);
+  // The clip's coverage count (0..16) of pixel (x, y), through the coverage
+  // buffer, which keeps the row and columns it holds.
+  int clipCoverageAt(int x, int y);
 
   // ---- images and image masks (raster_engine_image.cpp) ----
   // Row sources are called for the source rows strictly top to bottom. A
@@ -191,6 +195,7 @@ class RasterEngine {
   std::vector<std::unique_ptr<RasterState>> saved_;
   std::unique_ptr<CoverageBuffer> coverage_;
   int coverageRow_ = -1;
+  int coverageColumns_[2] = {0, -1};  // first and last column held
   std::vector<uint8_t> counts_;  // per-row coverage counts
   int modXMin_, modYMin_, modXMax_, modYMax_;
   ClipResult lastClipResult_ = ClipResult::AllOutside;

@@ -2,6 +2,7 @@
 // quarter turns, mirroring, clipping, status codes and the row protocol.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -245,6 +246,41 @@ TEST(RasterEngineImageTest, AntialiasedClipGivesImagesSoftEdges) {
     }
     EXPECT_EQ(gray(b, 2, 2), 0);
     EXPECT_EQ(gray(b, 17, 17), 255);
+  }
+}
+
+// A quarter-turned image is drawn pixel by pixel down the page, each pixel
+// on a new row: its clip edges must come out as an upright image's do,
+// under a clip path and under a clip rectangle alone.
+TEST(RasterEngineImageTest, QuarterTurnedImagesClipLikeUprightOnes) {
+  GrayImage img = makeImage(1, 1, [](int, int) { return 0; });
+  for (const bool path : {true, false}) {
+    SCOPED_TRACE(path ? "clip path" : "clip rectangle");
+    std::vector<uint8_t> pictures[2];
+    for (int turned = 0; turned < 2; ++turned) {
+      RasterBitmap b(40, 40, 1, RasterColorMode::Mono8, false);
+      RasterEngine e(&b, true);
+      e.clearTo(RasterColor::gray(255), 255);
+      if (path) {
+        RasterPath triangle;
+        triangle.beginSubpath(1.3, 0.6);
+        triangle.appendLine(38.2, 3.1);
+        triangle.appendLine(4.7, 37.9);
+        triangle.closeSubpath();
+        e.intersectClipWithPath(triangle, false);
+      } else {
+        e.intersectClipWithRect(3.3, 2.6, 35.7, 36.2);
+      }
+      img.next = 0;
+      const double upright[6] = {40, 0, 0, 40, 0, 0};
+      const double quarter[6] = {0, 40, -40, 0, 40, 0};
+      ASSERT_EQ(e.drawImage(GrayImage::row, &img, RasterColorMode::Mono8, false, 1, 1, turned ? quarter : upright),
+                RasterStatus::Ok);
+      for (int y = 0; y < 40; ++y) pictures[turned].insert(pictures[turned].end(), b.row(y), b.row(y) + 40);
+    }
+    EXPECT_EQ(pictures[1], pictures[0]);
+    const auto soft = std::count_if(pictures[0].begin(), pictures[0].end(), [](uint8_t v) { return v != 0 && v != 255; });
+    EXPECT_GT(soft, 20);
   }
 }
 
