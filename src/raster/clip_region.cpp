@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "raster/clip_mask.h"
 #include "raster/coverage_buffer.h"
@@ -132,6 +133,28 @@ bool ClipRegion::containsPoint(int x, int y) {
     if (!in) return false;
   }
   return true;
+}
+
+void ClipRegion::insideRow(int x0, int x1, int y, uint8_t* inside) {
+  if (x1 < x0) return;
+  const size_t n = static_cast<size_t>(x1 - x0 + 1);
+  if (y < yMinI_ || y > yMaxI_) {
+    std::memset(inside, 0, n);
+    return;
+  }
+  // The rectangle's columns, then each path clears what it leaves out.
+  const int a = std::clamp(xMinI_, x0, x1 + 1), b = std::clamp(xMaxI_ + 1, a, x1 + 1);
+  std::memset(inside, 0, static_cast<size_t>(a - x0));
+  std::memset(inside + (a - x0), 1, static_cast<size_t>(b - a));
+  std::memset(inside + (b - x0), 0, static_cast<size_t>(x1 + 1 - b));
+  if (a >= b) return;
+  for (ClipPath& p : paths_) {
+    if (antialias_) {
+      p.scanner->clearOutside(4 * a, 4, b - a, 4 * y, inside + (a - x0));
+    } else {
+      p.scanner->clearOutside(a, 1, b - a, y, inside + (a - x0));
+    }
+  }
 }
 
 ClipResult ClipRegion::classifyRect(int x0, int y0, int x1, int y1) const {

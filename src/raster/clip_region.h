@@ -11,6 +11,7 @@
 // degenerate clip path empties the clip instead of failing.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -37,6 +38,9 @@ class ClipRegion {
                              bool evenOdd);
 
   bool containsPoint(int x, int y);
+  // inside[i] = containsPoint(x0 + i, y) for x0..x1, walking each clip path's
+  // row once instead of once per pixel.
+  void insideRow(int x0, int x1, int y, uint8_t* inside);
   // Integer pixel bounds, inclusive. Clip paths are not examined, so any clip
   // path makes the answer Partial at best.
   ClipResult classifyRect(int x0, int y0, int x1, int y1) const;

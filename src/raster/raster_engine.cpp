@@ -217,13 +217,20 @@ RasterStatus RasterEngine::fillWith(const RasterPath& path, bool evenOdd, const 
   return RasterStatus::Ok;
 }
 
+const uint8_t* RasterEngine::insideRow(int x0, int x1, int y) {
+  const size_t n = static_cast<size_t>(x1 - x0 + 1);
+  if (inside_.size() < n) inside_.resize(n);
+  state_->clip.insideRow(x0, x1, y, inside_.data());
+  return inside_.data();
+}
+
 void RasterEngine::drawClippedRuns(PixelPipe& pipe, int x0, int x1, int y) {
-  ClipRegion& clip = state_->clip;
+  const uint8_t* inside = insideRow(x0, x1, y) - x0;
   int x = x0;
   while (x <= x1) {
-    while (x <= x1 && !clip.containsPoint(x, y)) ++x;
+    while (x <= x1 && !inside[x]) ++x;
     const int runStart = x;
-    while (x <= x1 && clip.containsPoint(x, y)) ++x;
+    while (x <= x1 && inside[x]) ++x;
     if (runStart < x) pipe.drawSpan(runStart, x - 1, y);
   }
 }
@@ -339,7 +346,6 @@ RasterStatus RasterEngine::compositeBitmap(const RasterBitmap& src, int xSrc, in
   if (src.mode() != bitmap_->mode()) return RasterStatus::ModeMismatch;
   const bool shaped = src.alpha() != nullptr;
   PixelPipe pipe = makePipe(nullptr, state_->fillAlpha, shaped, nonIsolated);
-  ClipRegion& clip = state_->clip;
   // Only the part of the block inside both bitmaps.
   const int64_t i0 = std::max<int64_t>({0, -int64_t{xSrc}, -int64_t{xDest}});
   const int64_t j0 = std::max<int64_t>({0, -int64_t{ySrc}, -int64_t{yDest}});
@@ -352,9 +358,13 @@ RasterStatus RasterEngine::compositeBitmap(const RasterBitmap& src, int xSrc, in
     // Drawing a pixel moves the pipe's cursor to the next one, so the cursor
     // is only placed after a pixel the clip left out.
     bool cursorPlaced = false;
+    const uint8_t* inside = nullptr;
+    if (!noClip && i0 < i1) {
+      inside = insideRow(static_cast<int>(xDest + i0), static_cast<int>(xDest + i1 - 1), dy) - i0;
+    }
     for (int64_t i = i0; i < i1; ++i) {
       const int sx = static_cast<int>(xSrc + i), dx = static_cast<int>(xDest + i);
-      if (!noClip && !clip.containsPoint(dx, dy)) {
+      if (inside && !inside[i]) {
         cursorPlaced = false;
         continue;
       }

@@ -142,6 +142,9 @@ class RasterEngine {
   // The clip's coverage count (0..16) of pixel (x, y), through the coverage
   // buffer, which keeps the row and columns it holds.
   int clipCoverageAt(int x, int y);
+  // The clip's insideRow for columns x0..x1 of row y, in inside_ (index 0 is
+  // column x0).
+  const uint8_t* insideRow(int x0, int x1, int y);
 
   // ---- images and image masks (raster_engine_image.cpp) ----
   // Row sources are called for the source rows strictly top to bottom. A
@@ -197,6 +200,7 @@ class RasterEngine {
   int coverageRow_ = -1;
   int coverageColumns_[2] = {0, -1};  // first and last column held
   std::vector<uint8_t> counts_;  // per-row coverage counts
+  std::vector<uint8_t> inside_;  // per-row clip tests (ClipRegion::insideRow)
   int modXMin_, modYMin_, modXMax_, modYMax_;
   ClipResult lastClipResult_ = ClipResult::AllOutside;
   const RasterBitmap* groupBackdrop_ = nullptr;

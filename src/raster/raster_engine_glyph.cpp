@@ -69,8 +69,9 @@ RasterStatus RasterEngine::fillGlyphImage(int x0, int y0, const GlyphImage& glyp
       const uint8_t* shapes = row + skipX;
       if (rowClass == ClipResult::Partial) {
         scratch.assign(shapes, shapes + (xb - xa + 1));
+        const uint8_t* inside = insideRow(xa, xb, y);
         for (int x = xa; x <= xb; ++x) {
-          if (scratch[x - xa] && !clip.containsPoint(x, y)) scratch[x - xa] = 0;
+          if (!inside[x - xa]) scratch[x - xa] = 0;
         }
         shapes = scratch.data();
       }

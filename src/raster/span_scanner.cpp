@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "raster/coverage_buffer.h"
 #include "util/work_budget.h"
@@ -255,6 +256,26 @@ bool SpanScanner::containsPoint(int x, int y) {
     sum += c.count;
   }
   return evenOdd_ ? (sum & 1) != 0 : sum != 0;
+}
+
+void SpanScanner::clearOutside(int x0, int step, int n, int y, uint8_t* inside) {
+  if (y != row_) buildCrossings(y);
+  const std::vector<Crossing>& crossings = rowCrossings();
+  const size_t count = crossings.size();
+  size_t i = 0;
+  int sum = 0;
+  int reach = INT32_MIN;  // the widest x1 of the crossings passed
+  for (int k = 0; k < n; ++k) {
+    const int x = x0 + k * step;
+    // As containsPoint: the crossings starting at or before x count, and
+    // x is inside when one of them touches it.
+    for (; i < count && crossings[i].x0 <= x; ++i) {
+      sum += crossings[i].count;
+      reach = std::max(reach, crossings[i].x1);
+    }
+    const bool in = reach >= x || (evenOdd_ ? (sum & 1) != 0 : sum != 0);
+    if (!in) inside[k] = 0;
+  }
 }
 
 bool SpanScanner::containsSpan(int x0, int x1, int y) {

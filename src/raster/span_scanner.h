@@ -41,6 +41,10 @@ class SpanScanner {
   // further span. Asking for a new row restarts at its first span.
   bool nextSpan(int y, int* x0, int* x1);
   bool containsPoint(int x, int y);
+  // Clears inside[k] for each point (x0 + k * step, y), k < n, that
+  // containsPoint calls outside: one walk of the row for all of them
+  // (step > 0).
+  void clearOutside(int x0, int step, int n, int y, uint8_t* inside);
   // True when every pixel x0..x1 of row y is inside (or on an edge).
   bool containsSpan(int x0, int x1, int y);
 

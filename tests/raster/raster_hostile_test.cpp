@@ -108,6 +108,32 @@ TEST(HostileScanTest, MergedRowsAnswerAsSortedRows) {
   }
 }
 
+// Clip tests of whole rows (compositing, glyphs, aliased fills) walk each
+// clip path's row once; they must answer as containsPoint does pixel by
+// pixel, with and without anti-aliasing, inside the clip rectangle and
+// beyond it, on merged rows and on sorted ones.
+TEST(HostileScanTest, InsideRowsAnswerAsContainsPoint) {
+  for (const bool antialias : {false, true}) {
+    for (const bool evenOdd : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (antialias ? "anti-aliased" : "aliased") << (evenOdd ? " even-odd" : " nonzero"));
+      ClipRegion clip(2.5, 1.2, 195.3, 58.7, antialias);
+      clip.intersectPath(crossingLines(antialias ? 400 : 1200, 200, 3, 57), kIdentityMatrix, 1, evenOdd);
+      ASSERT_EQ(clip.pathCount(), 1);
+      std::vector<uint8_t> inside(206);
+      int in = 0;
+      for (int y = -1; y <= 61; ++y) {
+        clip.insideRow(-3, 202, y, inside.data());
+        for (int x = -3; x <= 202; ++x) {
+          ASSERT_EQ(inside[x + 3] != 0, clip.containsPoint(x, y)) << "x " << x << " y " << y;
+          in += inside[x + 3] != 0;
+        }
+      }
+      EXPECT_GT(in, 1000);
+      EXPECT_LT(in, 200 * 56);
+    }
+  }
+}
+
 // The 4 coverage bits of page pixel x in subrow i.
 int nibble(const CoverageBuffer& b, int i, int x) {
   return (b.row(i)[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0f;
