@@ -41,6 +41,15 @@ GrayImage makeImage(int w, int h, F f) {
   return img;
 }
 
+RasterPath trianglePath(double x0, double y0, double x1, double y1, double x2, double y2) {
+  RasterPath p;
+  p.beginSubpath(x0, y0);
+  p.appendLine(x1, y1);
+  p.appendLine(x2, y2);
+  p.closeSubpath();
+  return p;
+}
+
 int gray(const RasterBitmap& b, int x, int y) {
   RasterColor c;
   EXPECT_TRUE(b.readPixel(x, y, &c));
@@ -227,12 +236,7 @@ TEST(RasterEngineImageTest, AntialiasedClipGivesImagesSoftEdges) {
     RasterBitmap b(20, 20, 1, RasterColorMode::Mono8, false);
     RasterEngine e(&b, antialias);
     e.clearTo(RasterColor::gray(255), 255);
-    RasterPath triangle;
-    triangle.beginSubpath(0, 0);
-    triangle.appendLine(20, 0);
-    triangle.appendLine(0, 20);
-    triangle.closeSubpath();
-    e.intersectClipWithPath(triangle, false);
+    e.intersectClipWithPath(trianglePath(0, 0, 20, 0, 0, 20), false);
     img.next = 0;
     const double m[6] = {20, 0, 0, 20, 0, 0};
     ASSERT_EQ(e.drawImage(GrayImage::row, &img, RasterColorMode::Mono8, false, 1, 1, m), RasterStatus::Ok);
@@ -262,12 +266,7 @@ TEST(RasterEngineImageTest, QuarterTurnedImagesClipLikeUprightOnes) {
       RasterEngine e(&b, true);
       e.clearTo(RasterColor::gray(255), 255);
       if (path) {
-        RasterPath triangle;
-        triangle.beginSubpath(1.3, 0.6);
-        triangle.appendLine(38.2, 3.1);
-        triangle.appendLine(4.7, 37.9);
-        triangle.closeSubpath();
-        e.intersectClipWithPath(triangle, false);
+        e.intersectClipWithPath(trianglePath(1.3, 0.6, 38.2, 3.1, 4.7, 37.9), false);
       } else {
         e.intersectClipWithRect(3.3, 2.6, 35.7, 36.2);
       }
