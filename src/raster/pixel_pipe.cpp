@@ -193,6 +193,12 @@ struct PixelPipe::Impl {
   // over, the path of every anti-aliased edge and transparent fill.
   template <RasterColorMode M>
   static void sourceOver(PixelPipe& p, const uint8_t* cS, int aS) {
+    // An opaque source pixel replaces the backdrop (the blend below gives
+    // exactly cS and alpha 255): the inside of images drawn pixel by pixel.
+    if (aS == 255) {
+      writeOpaque<M>(p, cS);
+      return;
+    }
     uint8_t cD[3] = {0, 0, 0};
     readBackdrop<M>(p, cD);
     const int aD = p.alphaDst_ ? *p.alphaDst_ : 255;
