@@ -264,7 +264,28 @@ void ImageDrawer<K>::computeRowFrom(const T* sums, const T* alphaSums, int64_t x
   uint64_t lastSize = 0;
   double inverse = 1;
   int64_t col = xa * xp + (xa * xq) / sw;
-  for (int64_t x = xa; x <= xb; ++x) {
+  int64_t x = xa;
+  if constexpr (K != SampleKind::Mask) {
+    if (xq == 0 && !hasAlpha_) {
+      // Shrinking by a whole number of columns: every block before the
+      // last columns has the same size, so the loop below reduces to sums
+      // (the same arithmetic, without the per-pixel bookkeeping).
+      const uint64_t size = static_cast<uint64_t>(blockRows_) * static_cast<uint64_t>(xp);
+      const double blockInverse = 1.0 / static_cast<double>(size);
+      const int64_t stop = std::min(xb, w_ / xp - 1);
+      uint8_t* out = colors_.data();
+      for (; x <= stop; ++x, col += xp) {
+        const T* s = sums + col * kN;
+        for (int k = 0; k < kN; ++k) {
+          uint64_t acc = 0;
+          for (int64_t c = 0; c < xp; ++c) acc += s[c * kN + k];
+          *out++ = static_cast<uint8_t>(std::min(static_cast<double>(acc) * blockInverse + 1e-7, 255.0));
+        }
+        shapes_[static_cast<size_t>(x - xa)] = 1.0f;
+      }
+    }
+  }
+  for (; x <= xb; ++x) {
     const int64_t next = (x + 1) * xp + ((x + 1) * xq) / sw;
     const int64_t cols = std::max<int64_t>(next - col, 1);
     const int64_t c0 = std::min<int64_t>(col, w_ - 1);
