@@ -187,6 +187,9 @@ class ImageDrawer {
   void computeRowFrom(const T* sums, const T* alphaSums, int64_t xa, int64_t xb);
   void drawRow(int64_t y, int64_t xa, int64_t xb, ClipResult boxClass);
   void drawPixelAt(PixelPipe& pipe, int64_t i, int dx, int dy, ClipResult rowClass);
+  // A quarter-turned opaque row, one device column: written straight into
+  // the bitmap when the clip keeps the whole column (false otherwise).
+  bool drawOpaqueColumn(int64_t xa, int64_t xb, int dx, int64_t k1, ClipResult boxClass);
 
   RasterEngine& e_;
   const ImageGeometry& g_;
@@ -446,6 +449,10 @@ void ImageDrawer<K>::drawRow(int64_t y, int64_t xa, int64_t xb, ClipResult boxCl
     return;
   }
 
+  if (fastOpaque_ && g_.rotate && g_.yShear == 0 &&
+      drawOpaqueColumn(xa, xb, g_.tx + truncInt(y10), k1, boxClass)) {
+    return;
+  }
   // Rotated or sheared: pixel by pixel.
   for (int64_t x = xa; x <= xb; ++x) {
     const int64_t x1 = k1 + g_.xSign * x;
@@ -460,6 +467,44 @@ void ImageDrawer<K>::drawRow(int64_t y, int64_t xa, int64_t xb, ClipResult boxCl
     }
     drawPixelAt(pipe, x, dx, dy, boxClass);
   }
+}
+
+template <SampleKind K>
+bool ImageDrawer<K>::drawOpaqueColumn(int64_t xa, int64_t xb, int dx, int64_t k1, ClipResult boxClass) {
+  RasterBitmap* bitmap = e_.bitmap();
+  const ClipRegion& clip = e_.clip();
+  if (dx < 0 || dx >= bitmap->width()) return true;  // nothing of the row lands
+  // The rows the clip keeps; its rectangle alone must keep the column whole,
+  // as drawClippedPixel would find pixel by pixel.
+  int yLo = 0, yHi = bitmap->height() - 1;
+  if (boxClass != ClipResult::AllInside) {
+    if (clip.pathCount() != 0) return false;
+    const bool whole = e_.vectorAntialias() ? clip.rectCoverage(dx, 4 * bitmap->width()) == 16
+                                            : dx >= clip.xMinI() && dx <= clip.xMaxI();
+    if (!whole) return false;
+    yLo = std::max(yLo, clip.yMinI());
+    yHi = std::min(yHi, clip.yMaxI());
+  }
+  const RasterColorMode mode = bitmap->mode();
+  int painted0 = yHi + 1, painted1 = yLo - 1;
+  for (int64_t x = xa; x <= xb; ++x) {
+    const int dy = static_cast<int>(g_.ty - (k1 + g_.xSign * x));
+    if (dy < yLo || dy > yHi) continue;
+    const uint8_t* src = colors_.data() + static_cast<size_t>(x - firstIndex_) * kN;
+    uint8_t* dst = bitmap->row(dy) + static_cast<size_t>(dx) * kN;
+    if (mode == RasterColorMode::Bgr8) {
+      dst[0] = src[2];
+      dst[1] = src[1];
+      dst[2] = src[0];
+    } else {
+      std::memcpy(dst, src, kN);
+    }
+    if (bitmap->alpha()) bitmap->alphaRow(dy)[dx] = 255;
+    painted0 = std::min(painted0, dy);
+    painted1 = std::max(painted1, dy);
+  }
+  if (painted0 <= painted1) e_.extendModifiedRegion(dx, painted0, dx, painted1);
+  return true;
 }
 
 template <SampleKind K>

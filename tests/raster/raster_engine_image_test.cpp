@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "raster/raster_engine.h"
@@ -254,32 +255,47 @@ TEST(RasterEngineImageTest, AntialiasedClipGivesImagesSoftEdges) {
 }
 
 // A quarter-turned image is drawn pixel by pixel down the page, each pixel
-// on a new row: its clip edges must come out as an upright image's do,
-// under a clip path and under a clip rectangle alone.
+// on a new row (or, when the clip keeps whole columns, a column at a time):
+// its clip edges must come out as an upright image's do, under a clip path
+// and under a clip rectangle alone, and its samples must land where they do
+// without a clip.
 TEST(RasterEngineImageTest, QuarterTurnedImagesClipLikeUprightOnes) {
-  GrayImage img = makeImage(1, 1, [](int, int) { return 0; });
-  for (const bool path : {true, false}) {
-    SCOPED_TRACE(path ? "clip path" : "clip rectangle");
-    std::vector<uint8_t> pictures[2];
-    for (int turned = 0; turned < 2; ++turned) {
-      RasterBitmap b(40, 40, 1, RasterColorMode::Mono8, false);
-      RasterEngine e(&b, true);
-      e.clearTo(RasterColor::gray(255), 255);
-      if (path) {
-        e.intersectClipWithPath(trianglePath(1.3, 0.6, 38.2, 3.1, 4.7, 37.9), false);
-      } else {
-        e.intersectClipWithRect(3.3, 2.6, 35.7, 36.2);
-      }
-      img.next = 0;
-      const double upright[6] = {40, 0, 0, 40, 0, 0};
-      const double quarter[6] = {0, 40, -40, 0, 40, 0};
-      ASSERT_EQ(e.drawImage(GrayImage::row, &img, RasterColorMode::Mono8, false, 1, 1, turned ? quarter : upright),
-                RasterStatus::Ok);
-      for (int y = 0; y < 40; ++y) pictures[turned].insert(pictures[turned].end(), b.row(y), b.row(y) + 40);
+  const double upright[6] = {40, 0, 0, 40, 0, 0};
+  const double quarter[6] = {0, 40, -40, 0, 40, 0};
+  auto draw = [](GrayImage& img, const double* m, bool antialias, int clip) {
+    auto b = std::make_unique<RasterBitmap>(40, 40, 1, RasterColorMode::Mono8, false);
+    RasterEngine e(b.get(), antialias);
+    e.clearTo(RasterColor::gray(255), 255);
+    if (clip == 1) e.intersectClipWithPath(trianglePath(1.3, 0.6, 38.2, 3.1, 4.7, 37.9), false);
+    if (clip == 2) e.intersectClipWithRect(3.3, 2.6, 35.7, 36.2);
+    img.next = 0;
+    EXPECT_EQ(e.drawImage(GrayImage::row, &img, RasterColorMode::Mono8, false, img.w, img.h, m), RasterStatus::Ok);
+    std::vector<uint8_t> picture;
+    for (int y = 0; y < 40; ++y) picture.insert(picture.end(), b->row(y), b->row(y) + 40);
+    return picture;
+  };
+  GrayImage solid = makeImage(1, 1, [](int, int) { return 0; });
+  GrayImage ramp = makeImage(5, 3, [](int x, int y) { return 30 * x + 70 * y; });
+  for (const bool antialias : {true, false}) {
+    for (const int clip : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << (clip == 1 ? "clip path" : "clip rectangle")
+                                      << (antialias ? ", anti-aliased" : ""));
+      const std::vector<uint8_t> picture = draw(solid, upright, antialias, clip);
+      EXPECT_EQ(draw(solid, quarter, antialias, clip), picture);
+      const auto soft = std::count_if(picture.begin(), picture.end(), [](uint8_t v) { return v != 0 && v != 255; });
+      EXPECT_EQ(soft > 20, antialias);
     }
-    EXPECT_EQ(pictures[1], pictures[0]);
-    const auto soft = std::count_if(pictures[0].begin(), pictures[0].end(), [](uint8_t v) { return v != 0 && v != 255; });
-    EXPECT_GT(soft, 20);
+    const std::vector<uint8_t> whole = draw(ramp, quarter, antialias, 0), clipped = draw(ramp, quarter, antialias, 2);
+    for (int y = 0; y < 40; ++y) {
+      for (int x = 0; x < 40; ++x) {
+        const size_t i = static_cast<size_t>(40 * y + x);
+        if (x >= 4 && x <= 34 && y >= 3 && y <= 35) {
+          EXPECT_EQ(clipped[i], whole[i]) << x << "," << y;
+        } else if (x < 3 || x > 35 || y < 2 || y > 36) {
+          EXPECT_EQ(clipped[i], 255) << x << "," << y;
+        }
+      }
+    }
   }
 }
 
