@@ -167,6 +167,11 @@ void Jpeg2000Decoder::storeTile(const JpxCodestream& cs, JpxTile& tile) {
   }
 }
 
+uint16_t Jpeg2000Decoder::emptySample(const Plane& p) {
+  // The middle of the range after the level shift: all-zero coefficients.
+  return p.isSigned ? 0 : static_cast<uint16_t>(1u << (p.depth - 1));
+}
+
 void Jpeg2000Decoder::decodeImage() {
   CheckedVector<uint8_t> input = readInput();
   JpxHeader header;
@@ -190,8 +195,7 @@ void Jpeg2000Decoder::decodeImage() {
     p.width = static_cast<int32_t>(ceilDiv(cs.x1, ci.dx)) - p.firstX;
     p.height = static_cast<int32_t>(ceilDiv(cs.y1, ci.dy)) - p.firstY;
     // Tiles that are never decoded show what a tile without data gives.
-    uint16_t fill = ci.isSigned ? 0 : static_cast<uint16_t>(1u << (ci.depth - 1));
-    p.samples.assign(static_cast<size_t>(p.width) * p.height, fill);
+    p.samples.assign(static_cast<size_t>(p.width) * p.height, emptySample(p));
   }
   JpxBlockDecoder blockDecoder;
   JpxWavelet wavelet;
@@ -207,6 +211,14 @@ void Jpeg2000Decoder::decodeImage() {
   tile.reset();
   // Without a single tile there is nothing to show.
   if (decoded == 0) return;
+  // A component sub-sampled so coarsely that the image area holds none of
+  // its samples reads as one sample of a tile without data.
+  for (int c = 0; c < numComps; ++c) {
+    Plane& p = planes_[c];
+    if (p.width > 0 && p.height > 0) continue;
+    p.width = p.height = 1;
+    p.samples.assign(1, emptySample(p));
+  }
   planChannels(header, numComps, !hasColorSpaceEntry());
   width_ = static_cast<int32_t>(cs.x1 - cs.x0);
   height_ = static_cast<int32_t>(cs.y1 - cs.y0);

@@ -63,6 +63,8 @@ private:
     bool isSigned = false;
     CheckedVector<uint16_t> samples;  // depth bits each (two's complement when signed)
   };
+  // The sample of a component where no tile data reached it.
+  static uint16_t emptySample(const Plane& p);
   struct Channel {
     int plane = 0;
     int paletteColumn = -1;
