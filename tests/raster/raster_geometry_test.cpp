@@ -153,18 +153,6 @@ TEST(EdgeListTest, StrokeHintsSnapTogetherOrNotAtAll) {
   EXPECT_EQ(unsnapped[0].x0, 2.3);
 }
 
-struct Span {
-  int x0, x1;
-  bool operator==(const Span&) const = default;
-};
-
-std::vector<Span> spansOf(SpanScanner& s, int y) {
-  std::vector<Span> out;
-  int x0, x1;
-  while (s.nextSpan(y, &x0, &x1)) out.push_back({x0, x1});
-  return out;
-}
-
 TEST(SpanScannerTest, OverlappingSquaresUnderBothRules) {
   RasterPath p = rectPath(0, 0, 10, 10);
   p.appendPath(rectPath(5, 5, 15, 15));

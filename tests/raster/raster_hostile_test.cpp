@@ -33,18 +33,6 @@ RasterPath crossingLines(int n, double w, double y0, double y1) {
   return p;
 }
 
-struct Span {
-  int x0, x1;
-  bool operator==(const Span&) const = default;
-};
-
-std::vector<Span> spansOf(SpanScanner& s, int y) {
-  std::vector<Span> out;
-  int x0, x1;
-  while (s.nextSpan(y, &x0, &x1)) out.push_back({x0, x1});
-  return out;
-}
-
 // 200,000 edges that all cross within 8 rows: walking down, each row's
 // crossings arrive in the reverse of the order they had a few rows up.
 // Sorting them by insertion would take 2e10 moves; the spans must be those

@@ -10,6 +10,7 @@
 
 #include "raster/raster_engine.h"
 #include "raster/raster_path.h"
+#include "raster/span_scanner.h"
 
 namespace raster_test {
 
@@ -19,6 +20,18 @@ inline constexpr int kSceneSize = 96;
 RasterPath rectPath(double x0, double y0, double x1, double y1);
 RasterPath circlePath(double cx, double cy, double r, bool clockwise = true);
 RasterPath starPath(double cx, double cy, double r);  // self-intersecting pentagram
+
+// The spans a scanner gives for row y, for comparing scanners.
+struct Span {
+  int x0, x1;
+  bool operator==(const Span&) const = default;
+};
+inline std::vector<Span> spansOf(SpanScanner& s, int y) {
+  std::vector<Span> out;
+  int x0, x1;
+  while (s.nextSpan(y, &x0, &x1)) out.push_back({x0, x1});
+  return out;
+}
 
 // The color for a scene: gray g in the gray modes, (r, g, b) in RGB modes.
 RasterColor sceneColor(RasterColorMode mode, int r, int g, int b, int gray);
