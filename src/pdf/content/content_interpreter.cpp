@@ -55,6 +55,18 @@ void ContentInterpreter::restoreGraphicsState() {
   device_->onStatePopped(state_.get());
 }
 
+void ContentInterpreter::runEnclosed(const PdfObject& stream) {
+  // Its "Q" cannot reach below the states saved before it, and saves it
+  // leaves open end with it.
+  const int32_t outerFloor = saveFloor_, outerSkipped = skippedSaves_;
+  saveFloor_ = saveDepth_;
+  skippedSaves_ = 0;
+  runContent(stream, false);
+  while (saveDepth_ > saveFloor_) restoreGraphicsState();
+  saveFloor_ = outerFloor;
+  skippedSaves_ = outerSkipped;
+}
+
 void ContentInterpreter::pushResources(const PdfDict* resources) {
   resources_.push_back(std::make_unique<ResourceScope>(doc_, resources, fontCache_));
 }

@@ -76,6 +76,8 @@ public:
   // contents: a stream, or an array whose elements are all streams (anything
   // else does nothing). A top-level run flushes the device at its end.
   void runContent(const PdfObject& contents, bool topLevel);
+  // Runs a form's or a Type 3 glyph's content inside the current state.
+  void runEnclosed(const PdfObject& stream);
 
   // "q"/"Q" without the operator: onStatePushed then copy; pop then
   // onStatePopped (also when nothing was saved).

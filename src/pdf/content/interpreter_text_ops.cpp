@@ -286,7 +286,7 @@ void ContentInterpreter::showType3String(const ByteString& s, double riseX, doub
       PdfObject proc = font->glyphProcedure(ch.code);
       const PdfDict* resources = font->glyphResources();
       if (resources) pushResources(resources);
-      if (proc.isStream()) runContent(proc, false);
+      if (proc.isStream()) runEnclosed(proc);
       device_->endType3Glyph(state_.get());
       if (resources) popResources();
     }

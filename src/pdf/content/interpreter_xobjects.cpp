@@ -361,15 +361,7 @@ void ContentInterpreter::runForm(const PdfObject& stream, const PdfDict* resourc
   std::copy(baseMatrix_, baseMatrix_ + 6, savedBase);
   std::copy(state_->ctm(), state_->ctm() + 6, baseMatrix_);
 
-  // The form's "Q" cannot reach below its own save, and saves it leaves
-  // open end with it.
-  const int32_t outerFloor = saveFloor_, outerSkipped = skippedSaves_;
-  saveFloor_ = saveDepth_;
-  skippedSaves_ = 0;
-  runContent(stream, false);
-  while (saveDepth_ > saveFloor_) restoreGraphicsState();
-  saveFloor_ = outerFloor;
-  skippedSaves_ = outerSkipped;
+  runEnclosed(stream);
 
   if (asGroup) device_->endGroup(state_.get());
   std::copy(savedBase, savedBase + 6, baseMatrix_);

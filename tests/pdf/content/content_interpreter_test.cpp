@@ -333,6 +333,18 @@ TEST_F(InterpreterTest, Type3GlyphProcedures) {
   EXPECT_EQ(only(lines, {"type3", "glyph"}), Lines({"glyph 97/1 at 0 0 adv 5 0 origin 0 0"}));
 }
 
+TEST_F(InterpreterTest, Type3GlyphCannotRestoreTheStatesAroundIt) {
+  // Extra "Q"s in the glyph procedure stop at the glyph's own save: the
+  // page's "q" survives, the font stays set for the rest of the "TJ".
+  objs.define(5, objs.stream("500 0 d0 Q Q Q q 0 0 m 100 0 l S"));
+  const std::string resources =
+      "<< /Font << /T3 << /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << /a 5 0 R >> >> >> >>";
+  Lines lines = run("q BT /T3 10 Tf [(a) 20 (a)] TJ ET Q", resources);
+  EXPECT_EQ(only(lines, {"type3", "push", "pop"}),
+            Lines({"push", "push", "type3 97 at 0 0 adv 5 0 ctm 0.01 0 0 -0.01 0 792", "push", "pop", "pop", "push",
+                   "type3 97 at 4.8 0 adv 5 0 ctm 0.01 0 0 -0.01 4.8 792", "push", "pop", "pop", "pop"}));
+}
+
 TEST_F(InterpreterTest, Type3GlyphThatDrawsItselfEnds) {
   // The glyph procedure shows the same glyph with the font from its own
   // resources: nesting stops at the content nesting limit.
