@@ -7,6 +7,7 @@
 #include "raster/raster_path.h"
 #include "util/gmem.h"
 #include "util/limits.h"
+#include "util/work_budget.h"
 
 namespace {
 
@@ -80,7 +81,14 @@ void applyStrokeHints(const RasterPath& path, std::vector<PathPoint>& pts) {
 }  // namespace
 
 void EdgeList::addSegment(double x0, double y0, double x1, double y1, int flags) {
-  if (segments_.size() >= static_cast<size_t>(limits::kMaxEdgeSegments)) throw GMemException();
+  if (segments_.size() >= static_cast<size_t>(limits::kMaxEdgeSegments)) {
+    // A path this complex is more work than a page may spend: with a page
+    // budget the budget is used up (the page stops drawing and says so);
+    // without one it is an impossible allocation.
+    if (!exhaustWork()) throw GMemException();
+    truncated_ = true;
+    return;
+  }
   EdgeSegment s{x0, y0, x1, y1, 0, 0, flags};
   if (y0 == y1) {
     s.flags |= kEdgeHorizontal;
@@ -128,7 +136,7 @@ EdgeList::EdgeList(const RasterPath& path, const RasterMatrix& matrix, double fl
 
   int subpathStart = 0;
   int i = 0;
-  while (i < n) {
+  while (i < n && !truncated_) {
     const uint8_t f = path.flags(i);
     if (f & kPathSubpathStart) {
       subpathStart = i;

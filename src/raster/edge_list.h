@@ -57,4 +57,5 @@ class EdgeList {
 
  private:
   std::vector<EdgeSegment> segments_;
+  bool truncated_ = false;  // the segment limit was reached under a page budget
 };

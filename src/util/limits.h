@@ -162,8 +162,10 @@ inline constexpr int kMaxCurveSubdivisionSteps = 1024;
 // scan conversion, so floors fit in int even after 4x supersampling.
 inline constexpr double kMaxRasterCoordinate = 1.0e7;
 // Points one RasterPath may hold (8M, ~140 MB), and segments one edge list
-// may hold (2M, ~115 MB; a curve can flatten to 1024 of them); beyond them
-// GMemException is thrown as for any other impossible allocation.
+// may hold (2M, ~115 MB; a curve can flatten to 1024 of them). Beyond the
+// points, and beyond the segments when no page budget is installed,
+// GMemException is thrown as for any other impossible allocation; under a
+// page budget too many segments spend the budget (the page stops drawing).
 inline constexpr int32_t kMaxRasterPathPoints = int32_t{1} << 23;
 inline constexpr int32_t kMaxEdgeSegments = int32_t{1} << 21;
 // Dash pieces one stroke may produce; a dash pattern that would cut a path

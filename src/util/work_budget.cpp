@@ -10,7 +10,7 @@ constinit thread_local WorkBudget* currentBudget = nullptr;
 
 namespace {
 int64_t orUnlimited(int64_t limit) {
-  return limit > 0 ? limit : std::numeric_limits<int64_t>::max() / 2;
+  return limit > 0 ? limit : WorkBudget::kUnlimited;
 }
 }  // namespace
 

@@ -23,7 +23,8 @@
 
 class WorkBudget {
  public:
-  // A limit of 0 or less means no limit.
+  // A limit of 0 or less means no limit (kUnlimited).
+  static constexpr int64_t kUnlimited = INT64_MAX / 2;
   WorkBudget(int64_t workLimit, int64_t memoryLimit);
 
   // Adds units of work; false once the total has passed the limit (and from
@@ -33,6 +34,14 @@ class WorkBudget {
     if (used_ <= workLimit_) return true;
     exhausted_ = true;
     return false;
+  }
+  // Spends what is left, so every later charge fails; false (nothing
+  // changes) for a budget without a limit.
+  bool exhaust() {
+    if (workLimit_ >= kUnlimited) return false;
+    if (used_ <= workLimit_) used_ = workLimit_ + 1;
+    exhausted_ = true;
+    return true;
   }
   bool exhausted() const { return exhausted_; }
   int64_t used() const { return used_; }
@@ -87,6 +96,11 @@ extern constinit thread_local WorkBudget* currentBudget;
 inline bool chargeWork(int64_t units) {
   WorkBudget* b = work_budget_detail::currentBudget;
   return !b || b->charge(units);
+}
+// Spends the rest of the current budget; false when there is none to spend.
+inline bool exhaustWork() {
+  WorkBudget* b = work_budget_detail::currentBudget;
+  return b && b->exhaust();
 }
 // True when the current budget is exhausted (or its memory was refused).
 inline bool workExhausted() {

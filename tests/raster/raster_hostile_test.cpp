@@ -13,6 +13,8 @@
 #include "raster/raster_engine.h"
 #include "raster/span_scanner.h"
 #include "raster_scenes.h"
+#include "util/gmem.h"
+#include "util/limits.h"
 #include "util/work_budget.h"
 
 namespace raster_test {
@@ -196,6 +198,33 @@ TEST(HostileScanTest, ComplexClipIsScanConvertedOnce) {
 // The rasterizer charges the page's work budget for segments, crossings
 // and pixels; once it is spent nothing more is drawn, and a fresh budget
 // draws again.
+// A path that flattens to more edges than an edge list may hold is more
+// work than a page may spend: under a page budget it spends the budget and
+// draws nothing (later fills neither); without one it fails as an
+// impossible allocation.
+TEST(HostileScanTest, PathsBeyondTheEdgeLimitSpendThePageBudget) {
+  RasterPath zigzag;
+  zigzag.beginSubpath(0, 0);
+  for (int i = 1; i <= limits::kMaxEdgeSegments; ++i) zigzag.appendLine(i % 2 ? 90 : 10, 0.00004 * i);
+  zigzag.closeSubpath();
+  RasterBitmap b(100, 100, 1, RasterColorMode::Mono8, false);
+  RasterEngine e(&b, true);
+  e.clearTo(RasterColor::gray(255), 255);
+  e.setFillColor(RasterColor::gray(0));
+  {
+    WorkBudget budget(4000000000, 0);
+    WorkBudgetScope scope(&budget);
+    EXPECT_EQ(e.fill(zigzag, false), RasterStatus::Ok);
+    EXPECT_TRUE(budget.exhausted());
+    EXPECT_EQ(e.intersectClipWithPath(zigzag, false), RasterStatus::Ok);
+    e.fill(rectPath(0, 0, 100, 100), false);
+  }
+  RasterColor c;
+  ASSERT_TRUE(b.readPixel(50, 50, &c));
+  EXPECT_EQ(c.c[0], 255);
+  EXPECT_THROW(e.fill(zigzag, false), GMemException);
+}
+
 TEST(HostileScanTest, SpentWorkBudgetStopsDrawing) {
   RasterBitmap b(100, 100, 1, RasterColorMode::Mono8, false);
   RasterEngine e(&b, true);
