@@ -1,5 +1,5 @@
-// The number of the page being rendered, kept process-wide: renderPage sets
-// it and the text extraction device reads it. 0 before any page.
+// The number of the page being rendered on this thread: renderPage sets it
+// and the text extraction device reads it. 0 before any page.
 #pragma once
 
 #include <cstdint>
