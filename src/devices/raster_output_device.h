@@ -165,9 +165,11 @@ public:
   // The row layout images are drawn in: Mono8 for the gray modes, else the
   // bitmap's own.
   RasterColorMode imageSourceMode() const;
-  // engine drawImage with the image row source, anti-aliased clip edges
-  // off when "-aaimg" is "no".
-  void drawImageRows(void* source, bool hasAlpha, int32_t width, int32_t height, const double m[6]);
+  // engine drawImage with the image row source (gray rows: one byte per
+  // pixel whatever the page), anti-aliased clip edges off when "-aaimg" is
+  // "no".
+  void drawImageRows(void* source, bool grayRows, bool hasAlpha, int32_t width, int32_t height,
+                     const double m[6]);
 
   // ---- transparency ----
   void beginGroup(GraphicsState* state, const double box[4], const ColorSpace* blendingSpace,

@@ -287,16 +287,26 @@ void setUpConversion(ImageSource* s, const ImageColorMap* map, bool gray) {
   if (s->components != 1) return;
   const int32_t values = 1 << std::min(map->bitsPerComponent(), 8);
   s->table.assign(static_cast<size_t>(values) * (gray ? 1 : 3), 0);
+  bool neutral = true;  // every sample value is a gray
   for (int32_t v = 0; v < values; ++v) {
     const uint8_t sample = static_cast<uint8_t>(v);
     if (gray) {
       s->table[v] = fixedByte(map->pixelToGray(&sample));
     } else {
       const RgbColor rgb = map->pixelToRgb(&sample);
-      s->table[3 * v] = fixedByte(rgb.r);
-      s->table[3 * v + 1] = fixedByte(rgb.g);
-      s->table[3 * v + 2] = fixedByte(rgb.b);
+      uint8_t* t = &s->table[3 * v];
+      t[0] = fixedByte(rgb.r);
+      t[1] = fixedByte(rgb.g);
+      t[2] = fixedByte(rgb.b);
+      neutral = neutral && t[0] == t[1] && t[1] == t[2];
     }
+  }
+  if (!gray && neutral) {
+    // Gray images on a color page are drawn as gray rows: the same
+    // pixels, with a third of the bytes to convert and average.
+    for (int32_t v = 0; v < values; ++v) s->table[v] = s->table[3 * v];
+    s->table.resize(static_cast<size_t>(values));
+    s->gray = true;
   }
 }
 
@@ -306,11 +316,12 @@ RasterColorMode RasterOutputDevice::imageSourceMode() const {
   return mode_ == RasterColorMode::Mono1 ? RasterColorMode::Mono8 : mode_;
 }
 
-void RasterOutputDevice::drawImageRows(void* source, bool hasAlpha, int32_t width, int32_t height,
-                                       const double m[6]) {
+void RasterOutputDevice::drawImageRows(void* source, bool grayRows, bool hasAlpha, int32_t width,
+                                       int32_t height, const double m[6]) {
   const bool restoreAntialias = imageAntialiasOff() && engine_->vectorAntialias();
   if (restoreAntialias) engine_->setVectorAntialias(false);
-  engine_->drawImage(imageRow, source, imageSourceMode(), hasAlpha, width, height, m);
+  engine_->drawImage(imageRow, source, grayRows ? RasterColorMode::Mono8 : imageSourceMode(), hasAlpha, width,
+                     height, m);
   if (restoreAntialias) engine_->setVectorAntialias(true);
 }
 
@@ -341,7 +352,7 @@ void RasterOutputDevice::drawRasterImage(GraphicsState* state, const PdfObject* 
   }
   double m[6];
   imageMatrix(state, m);
-  drawImageRows(&source, colorKeyRanges != nullptr, width, height, m);
+  drawImageRows(&source, source.gray, colorKeyRanges != nullptr, width, height, m);
   if (isInline) consumeInline(rows, height);
   data->finish();
 }
@@ -390,7 +401,7 @@ void RasterOutputDevice::drawImageWithStencil(GraphicsState* state, const PdfObj
   setUpConversion(&source, colorMap, rasterComponentCount(imageSourceMode()) == 1);
   double m[6];
   imageMatrix(state, m);
-  drawImageRows(&source, true, width, height, m);
+  drawImageRows(&source, source.gray, true, width, height, m);
   data->finish();
 }
 
@@ -456,7 +467,7 @@ void RasterOutputDevice::drawImageWithAlphaMask(GraphicsState* state, const PdfO
 
   engine_->pushState();
   engine_->installSoftMask(std::move(softMask));
-  drawImageRows(&source, false, width, height, m);
+  drawImageRows(&source, source.gray, false, width, height, m);
   engine_->popState();
   if (matteRows) mask->finish();
   data->finish();

@@ -161,8 +161,9 @@ class RasterEngine {
   // Glyph mode rounds the edges to the nearest pixel.
   RasterStatus fillImageMask(ImageMaskRowSource source, void* data, int w, int h, const double m[6],
                              bool glyphMode);
-  // sourceMode: Mono8 for Mono1 and Mono8 bitmaps, the bitmap's own mode
-  // for RGB ones (else ModeMismatch).
+  // sourceMode: Mono8 (gray rows, on any bitmap) or the bitmap's own RGB
+  // mode (else ModeMismatch). Gray rows on an RGB bitmap draw as R = G = B,
+  // with a third of the work.
   RasterStatus drawImage(ImageRowSource source, void* data, RasterColorMode sourceMode, bool hasAlpha,
                          int w, int h, const double m[6]);
 

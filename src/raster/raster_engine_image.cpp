@@ -170,7 +170,8 @@ template <SampleKind K>
 class ImageDrawer {
  public:
   ImageDrawer(RasterEngine& engine, const ImageGeometry& g, int w, int h, bool hasAlpha)
-      : e_(engine), g_(g), w_(w), h_(h), hasAlpha_(hasAlpha) {}
+      : e_(engine), g_(g), w_(w), h_(h), hasAlpha_(hasAlpha),
+        outN_(rasterComponentCount(engine.bitmap()->mode())) {}
 
   template <typename ReadRow>
   void run(ReadRow readRow, ClipResult boxClass);
@@ -187,6 +188,14 @@ class ImageDrawer {
   void computeRowFrom(const T* sums, const T* alphaSums, int64_t xa, int64_t xb);
   void drawRow(int64_t y, int64_t xa, int64_t xb, ClipResult boxClass);
   void drawPixelAt(PixelPipe& pipe, int64_t i, int dx, int dy, ClipResult rowClass);
+  // The computed color of output pixel k (gray fills all three components).
+  RasterColor colorAt(size_t k) const {
+    if constexpr (kN == 1) {
+      return RasterColor::gray(colors_[k]);
+    } else {
+      return RasterColor::rgb(colors_[3 * k], colors_[3 * k + 1], colors_[3 * k + 2]);
+    }
+  }
   // A quarter-turned opaque row, one device column: written straight into
   // the bitmap when the clip keeps the whole column (false otherwise).
   bool drawOpaqueColumn(int64_t xa, int64_t xb, int dx, int64_t k1, ClipResult boxClass);
@@ -195,6 +204,7 @@ class ImageDrawer {
   const ImageGeometry& g_;
   int w_, h_;
   bool hasAlpha_;
+  int outN_;  // bytes per bitmap pixel: gray rows may land on RGB bitmaps
   std::vector<uint8_t> row_, alphaRow_;
   std::vector<uint32_t> sums_, alphaSums_;
   int64_t blockRows_ = 0;
@@ -337,8 +347,7 @@ void ImageDrawer<K>::drawPixelAt(PixelPipe& pipe, int64_t i, int dx, int dy, Cli
   if constexpr (K == SampleKind::Mask) {
     e_.drawClippedPixel(pipe, dx, dy, nullptr, shape, rowClass);
   } else {
-    RasterColor c;
-    for (int j = 0; j < kN; ++j) c.c[j] = colors_[k * kN + j];
+    const RasterColor c = colorAt(k);
     e_.drawClippedPixel(pipe, dx, dy, &c, shape, rowClass);
   }
 }
@@ -408,11 +417,14 @@ void ImageDrawer<K>::drawRow(int64_t y, int64_t xa, int64_t xb, ClipResult boxCl
       }
     } else if (fastOpaque_) {
       const RasterColorMode mode = bitmap->mode();
-      uint8_t* dst = bitmap->row(dy) + static_cast<size_t>(i0) * kN;
+      uint8_t* dst = bitmap->row(dy) + static_cast<size_t>(i0) * outN_;
       const uint8_t* src = colors_.data() + k * kN;
       const ptrdiff_t srcStep = static_cast<ptrdiff_t>(step) * kN;
       const int n = i1 - i0 + 1;
-      if (mode == RasterColorMode::Mono8) {
+      if (kN < outN_) {
+        // Gray rows on an RGB bitmap.
+        for (int j = 0; j < n; ++j, src += srcStep, dst += 3) dst[0] = dst[1] = dst[2] = src[0];
+      } else if (mode == RasterColorMode::Mono8) {
         if (step > 0) {
           std::memcpy(dst, src, static_cast<size_t>(n));
         } else {
@@ -441,9 +453,7 @@ void ImageDrawer<K>::drawRow(int64_t y, int64_t xa, int64_t xb, ClipResult boxCl
           pipe.skip(1);
           continue;
         }
-        RasterColor c;
-        for (int j = 0; j < kN; ++j) c.c[j] = colors_[k * kN + j];
-        pipe.drawPixelColor(c, s);
+        pipe.drawPixelColor(colorAt(k), s);
       }
     }
     return;
@@ -491,8 +501,10 @@ bool ImageDrawer<K>::drawOpaqueColumn(int64_t xa, int64_t xb, int dx, int64_t k1
     const int dy = static_cast<int>(g_.ty - (k1 + g_.xSign * x));
     if (dy < yLo || dy > yHi) continue;
     const uint8_t* src = colors_.data() + static_cast<size_t>(x - firstIndex_) * kN;
-    uint8_t* dst = bitmap->row(dy) + static_cast<size_t>(dx) * kN;
-    if (mode == RasterColorMode::Bgr8) {
+    uint8_t* dst = bitmap->row(dy) + static_cast<size_t>(dx) * outN_;
+    if (kN < outN_) {
+      dst[0] = dst[1] = dst[2] = src[0];
+    } else if (mode == RasterColorMode::Bgr8) {
       dst[0] = src[2];
       dst[1] = src[1];
       dst[2] = src[0];
@@ -600,9 +612,7 @@ RasterStatus RasterEngine::fillImageMask(ImageMaskRowSource source, void* data, 
 RasterStatus RasterEngine::drawImage(ImageRowSource source, void* data, RasterColorMode sourceMode,
                                      bool hasAlpha, int w, int h, const double m[6]) {
   const RasterColorMode mode = bitmap_->mode();
-  const bool fits = (mode == RasterColorMode::Mono1 || mode == RasterColorMode::Mono8)
-                        ? sourceMode == RasterColorMode::Mono8
-                        : sourceMode == mode;
+  const bool fits = sourceMode == RasterColorMode::Mono8 || sourceMode == mode;
   if (!fits) return RasterStatus::ModeMismatch;
   ImageGeometry g;
   ClipResult boxClass;

@@ -181,7 +181,7 @@ TEST(RasterEngineImageTest, StatusCodesAndRowsRead) {
       {"singular matrix", &gray8, RasterColorMode::Mono8, singular, RasterStatus::SingularMatrix, 0},
       {"outside the clip", &gray8, RasterColorMode::Mono8, outside, RasterStatus::Ok, 0},
       {"rgb rows on a gray bitmap", &gray8, RasterColorMode::Rgb8, fine, RasterStatus::ModeMismatch, 0},
-      {"gray rows on an rgb bitmap", &rgb, RasterColorMode::Mono8, fine, RasterStatus::ModeMismatch, 0},
+      {"gray rows on an rgb bitmap", &rgb, RasterColorMode::Mono8, fine, RasterStatus::Ok, 4},
       {"rgb rows on a bgr bitmap", &rgb, RasterColorMode::Rgb8, fine, RasterStatus::ModeMismatch, 0},
   };
   for (const Case& c : cases) {
@@ -293,6 +293,60 @@ TEST(RasterEngineImageTest, QuarterTurnedImagesClipLikeUprightOnes) {
           EXPECT_EQ(clipped[i], whole[i]) << x << "," << y;
         } else if (x < 3 || x > 35 || y < 2 || y > 36) {
           EXPECT_EQ(clipped[i], 255) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+TEST(RasterEngineImageTest, GrayRowsOnRgbBitmapsDrawAsEqualComponents) {
+  // The same ramp as gray rows and as R = G = B rows, through each way of
+  // writing: upright opaque, shrunk, mirrored, quarter-turned, sheared,
+  // with alpha and under an anti-aliased clip path.
+  struct Source {
+    const GrayImage* img;
+    bool rgb;
+    int next = 0;
+    static bool row(void* data, uint8_t* colors, uint8_t* alpha) {
+      auto* s = static_cast<Source*>(data);
+      const int w = s->img->w, y = std::min(s->next++, s->img->h - 1);
+      for (int x = 0; x < w; ++x) {
+        const uint8_t v = s->img->pixels[static_cast<size_t>(y) * w + x];
+        if (s->rgb) {
+          colors[3 * x] = colors[3 * x + 1] = colors[3 * x + 2] = v;
+        } else {
+          colors[x] = v;
+        }
+        if (alpha) alpha[x] = static_cast<uint8_t>(60 + 7 * x);
+      }
+      return true;
+    }
+  };
+  const GrayImage ramp = makeImage(23, 17, [](int x, int y) { return (11 * x + 5 * y * y) % 256; });
+  const double matrices[][6] = {
+      {37, 0, 0, 29, 1.5, 2.25}, {9, 0, 0, 7, 3, 4},     {-37, 0, 0, 29, 39, 2},
+      {0, 30, -36, 0, 38, 1},    {30, 6, 11, 25, 2, 3},
+  };
+  for (const RasterColorMode mode : {RasterColorMode::Rgb8, RasterColorMode::Bgr8}) {
+    for (const auto& m : matrices) {
+      for (const bool alpha : {false, true}) {
+        for (const bool clipped : {false, true}) {
+          SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode) << ", matrix " << m[0] << " "
+                                          << m[1] << (alpha ? ", alpha" : "") << (clipped ? ", clipped" : ""));
+          auto draw = [&](bool rgbRows) {
+            auto b = std::make_unique<RasterBitmap>(41, 35, 1, mode, false);
+            RasterEngine e(b.get(), true);
+            e.clearTo(RasterColor::rgb(10, 200, 90), 255);
+            if (clipped) e.intersectClipWithPath(trianglePath(1.3, 0.6, 40.2, 3.1, 4.7, 33.9), false);
+            Source src{&ramp, rgbRows};
+            const RasterColorMode sourceMode = rgbRows ? mode : RasterColorMode::Mono8;
+            EXPECT_EQ(e.drawImage(Source::row, &src, sourceMode, alpha, ramp.w, ramp.h, m), RasterStatus::Ok);
+            std::vector<uint8_t> bytes;
+            for (int y = 0; y < b->height(); ++y)
+              bytes.insert(bytes.end(), b->row(y), b->row(y) + rasterBytesPerRow(mode, b->width()));
+            return bytes;
+          };
+          EXPECT_EQ(draw(false), draw(true));
         }
       }
     }
