@@ -411,7 +411,31 @@ RasterStatus RasterEngine::flattenOntoBackdrop(const RasterColor& backdrop) {
         const int k0 = bgr ? backdrop.c[2] : backdrop.c[0];
         const int k1 = backdrop.c[1];
         const int k2 = bgr ? backdrop.c[0] : backdrop.c[2];
+        // Pages are mostly blocks of pixels painted opaque or never painted:
+        // those are settled 16 at a time.
+        constexpr int kBlock = 16;
+        uint8_t backdropBlock[3 * kBlock];
+        for (int i = 0; i < kBlock; ++i) {
+          backdropBlock[3 * i] = static_cast<uint8_t>(k0);
+          backdropBlock[3 * i + 1] = static_cast<uint8_t>(k1);
+          backdropBlock[3 * i + 2] = static_cast<uint8_t>(k2);
+        }
         for (int x = 0; x < w; ++x, p += 3) {
+          if ((x & (kBlock - 1)) == 0 && x + kBlock <= w) {
+            uint64_t half[2];
+            std::memcpy(half, a + x, sizeof half);
+            if ((half[0] & half[1]) == ~uint64_t{0}) {
+              x += kBlock - 1;
+              p += 3 * (kBlock - 1);
+              continue;
+            }
+            if ((half[0] | half[1]) == 0) {
+              std::memcpy(p, backdropBlock, sizeof backdropBlock);
+              x += kBlock - 1;
+              p += 3 * (kBlock - 1);
+              continue;
+            }
+          }
           const int av = a[x], ia = 255 - av;
           if (av == 255) continue;
           if (av == 0) {

@@ -298,6 +298,37 @@ void ImageDrawer<K>::computeRowFrom(const T* sums, const T* alphaSums, int64_t x
       }
     }
   }
+  if (xp == 0) {
+    // Enlarging: every output pixel takes one source column, the columns
+    // stepped by the accumulator instead of a division per pixel (the
+    // arithmetic below is the general loop's for one-column blocks).
+    const uint64_t size = static_cast<uint64_t>(blockRows_);
+    const double blockInverse = 1.0 / static_cast<double>(size);
+    int64_t rem = (xa * xq) % sw;
+    for (; x <= xb; ++x) {
+      const int64_t c0 = std::min<int64_t>(col, w_ - 1);
+      const size_t i = static_cast<size_t>(x - xa);
+      if constexpr (K == SampleKind::Mask) {
+        const uint64_t acc = sums[c0];
+        shapes_[i] = acc == 0 ? 0.0f : acc == size ? 1.0f : static_cast<float>(static_cast<double>(acc) / size);
+      } else if (size == 1) {
+        for (int k = 0; k < kN; ++k) colors_[i * kN + k] = static_cast<uint8_t>(sums[c0 * kN + k]);
+        shapes_[i] = hasAlpha_ ? static_cast<float>(alphaSums[c0] / 255.0) : 1.0f;
+      } else {
+        for (int k = 0; k < kN; ++k) {
+          colors_[i * kN + k] = static_cast<uint8_t>(
+              std::min(static_cast<double>(sums[c0 * kN + k]) * blockInverse + 1e-7, 255.0));
+        }
+        shapes_[i] = hasAlpha_ ? static_cast<float>(static_cast<double>(alphaSums[c0]) * blockInverse / 255.0)
+                               : 1.0f;
+      }
+      rem += xq;
+      if (rem >= sw) {
+        rem -= sw;
+        ++col;
+      }
+    }
+  }
   for (; x <= xb; ++x) {
     const int64_t next = (x + 1) * xp + ((x + 1) * xq) / sw;
     const int64_t cols = std::max<int64_t>(next - col, 1);
