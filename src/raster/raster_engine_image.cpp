@@ -187,18 +187,25 @@ class ImageDrawer {
   template <typename T>
   void computeRowFrom(const T* sums, const T* alphaSums, int64_t xa, int64_t xb);
   void drawRow(int64_t y, int64_t xa, int64_t xb, ClipResult boxClass);
+  // Device pixels d0..d1 of row dy (on the bitmap): colors and shapes are
+  // the entries of d0, step the entries per pixel rightwards.
+  void drawDeviceRow(int dy, int d0, int d1, const uint8_t* colors, const float* shapes, ptrdiff_t step,
+                     ClipResult boxClass);
   void drawPixelAt(PixelPipe& pipe, int64_t i, int dx, int dy, ClipResult rowClass);
-  // The computed color of output pixel k (gray fills all three components).
-  RasterColor colorAt(size_t k) const {
+  // One pixel through the clip's own test (color: the entry; masks: unused).
+  void drawEdgePixel(int dx, int dy, const uint8_t* color, float shape);
+  // Quarter-turned rows are device columns: kept in a tile of neighbouring
+  // columns and drawn by device rows, so writes stay in the same cache lines.
+  void queueColumn(int64_t y, int64_t xa, int64_t xb, int k1, int dx, ClipResult boxClass);
+  void flushColumns(ClipResult boxClass);
+  // The color of one computed entry (gray fills all three components).
+  static RasterColor colorFrom(const uint8_t* p) {
     if constexpr (kN == 1) {
-      return RasterColor::gray(colors_[k]);
+      return RasterColor::gray(p[0]);
     } else {
-      return RasterColor::rgb(colors_[3 * k], colors_[3 * k + 1], colors_[3 * k + 2]);
+      return RasterColor::rgb(p[0], p[1], p[2]);
     }
   }
-  // A quarter-turned opaque row, one device column: written straight into
-  // the bitmap when the clip keeps the whole column (false otherwise).
-  bool drawOpaqueColumn(int64_t xa, int64_t xb, int dx, int64_t k1, ClipResult boxClass);
 
   RasterEngine& e_;
   const ImageGeometry& g_;
@@ -216,6 +223,15 @@ class ImageDrawer {
   bool fastOpaque_ = false;
   PixelPipe* pipe_ = nullptr;
   int64_t firstIndex_ = 0;
+  static constexpr size_t kTileColumns = 16;
+  struct TileColumn {
+    int64_t y, xa, xb;
+    int k1, dx;
+  };
+  std::vector<TileColumn> tile_;
+  size_t tileCapacity_ = 0;  // entries per column slot
+  std::vector<uint8_t> tileColors_;
+  std::vector<float> tileShapes_;
 };
 
 template <SampleKind K>
@@ -378,16 +394,14 @@ void ImageDrawer<K>::drawPixelAt(PixelPipe& pipe, int64_t i, int dx, int dy, Cli
   if constexpr (K == SampleKind::Mask) {
     e_.drawClippedPixel(pipe, dx, dy, nullptr, shape, rowClass);
   } else {
-    const RasterColor c = colorAt(k);
+    const RasterColor c = colorFrom(&colors_[k * kN]);
     e_.drawClippedPixel(pipe, dx, dy, &c, shape, rowClass);
   }
 }
 
 template <SampleKind K>
 void ImageDrawer<K>::drawRow(int64_t y, int64_t xa, int64_t xb, ClipResult boxClass) {
-  PixelPipe& pipe = *pipe_;
   RasterBitmap* bitmap = e_.bitmap();
-  ClipRegion& clip = e_.clip();
   const int k1 = roundInt(g_.xShear * g_.ySign * static_cast<double>(y));
   double y10 = g_.ySign * static_cast<double>(y) + g_.yShear * k1;
   if (g_.yShear1 < 0) y10 += 0.999;
@@ -403,98 +417,16 @@ void ImageDrawer<K>::drawRow(int64_t y, int64_t xa, int64_t xb, ClipResult boxCl
     d0 = std::max(d0, 0);
     d1 = std::min(d1, bitmap->width() - 1);
     if (d0 > d1) return;
-    if (!chargeWork(d1 - d0 + 1)) return;  // pixels of the page's work budget
-    ClipResult rowClass = boxClass;
-    int i0 = d0, i1 = d1;  // the part known to be inside the clip
-    if (boxClass != ClipResult::AllInside) {
-      rowClass = clip.classifySpan(d0, d1, dy);
-      if (rowClass == ClipResult::AllOutside) return;
-      if (rowClass == ClipResult::Partial) {
-        i1 = i0 - 1;
-        if (clip.pathCount() == 0 && dy >= clip.yMin() && dy + 1.0 <= clip.yMax()) {
-          i0 = std::max(d0, static_cast<int>(std::ceil(clip.xMin())));
-          i1 = std::min(d1, static_cast<int>(std::floor(clip.xMax())) - 1);
-        }
-        // No inside part: every pixel takes the edge path below.
-        if (i0 > i1) i0 = d1 + 1, i1 = d1;
-      }
-    }
-    auto index = [&](int dx) { return static_cast<int64_t>(g_.xSign) * (dx - g_.tx - k1); };
-    for (int dx = d0; dx < std::min(i0, d1 + 1); ++dx) drawPixelAt(pipe, index(dx), dx, dy, ClipResult::Partial);
-    for (int dx = std::max(i1 + 1, d0); dx <= d1; ++dx) drawPixelAt(pipe, index(dx), dx, dy, ClipResult::Partial);
-    if (i0 > i1) return;
-    const int step = g_.xSign;
-    size_t k = static_cast<size_t>(index(i0) - firstIndex_);
-    if constexpr (K == SampleKind::Mask) {
-      // Runs of fully set pixels are spans; the rest pixel by pixel.
-      int dx = i0;
-      while (dx <= i1) {
-        const float s = shapes_[k];
-        if (s >= 1.0f) {
-          int end = dx;
-          size_t kk = k;
-          while (end + 1 <= i1 && shapes_[kk + step] >= 1.0f) ++end, kk += step;
-          pipe.drawSpan(dx, end, dy);
-          k = kk + step;
-          dx = end + 1;
-          continue;
-        }
-        if (s > 0) {
-          pipe.moveTo(dx, dy);
-          pipe.drawPixel(s);
-        }
-        ++dx;
-        k += step;
-      }
-    } else if (fastOpaque_) {
-      const RasterColorMode mode = bitmap->mode();
-      uint8_t* dst = bitmap->row(dy) + static_cast<size_t>(i0) * outN_;
-      const uint8_t* src = colors_.data() + k * kN;
-      const ptrdiff_t srcStep = static_cast<ptrdiff_t>(step) * kN;
-      const int n = i1 - i0 + 1;
-      if (kN < outN_) {
-        // Gray rows on an RGB bitmap.
-        for (int j = 0; j < n; ++j, src += srcStep, dst += 3) dst[0] = dst[1] = dst[2] = src[0];
-      } else if (mode == RasterColorMode::Mono8) {
-        if (step > 0) {
-          std::memcpy(dst, src, static_cast<size_t>(n));
-        } else {
-          for (int j = 0; j < n; ++j, src += srcStep) dst[j] = src[0];
-        }
-      } else if (mode == RasterColorMode::Rgb8) {
-        if (step > 0) {
-          std::memcpy(dst, src, static_cast<size_t>(n) * 3);
-        } else {
-          for (int j = 0; j < n; ++j, src += srcStep, dst += 3) std::memcpy(dst, src, 3);
-        }
-      } else {
-        for (int j = 0; j < n; ++j, src += srcStep, dst += 3) {
-          dst[0] = src[2];
-          dst[1] = src[1];
-          dst[2] = src[0];
-        }
-      }
-      if (bitmap->alpha()) std::memset(bitmap->alphaRow(dy) + i0, 255, static_cast<size_t>(n));
-      e_.extendModifiedRegion(i0, dy, i1, dy);
-    } else {
-      pipe.moveTo(i0, dy);
-      for (int dx = i0; dx <= i1; ++dx, k += step) {
-        const float s = shapes_[k];
-        if (s <= 0) {
-          pipe.skip(1);
-          continue;
-        }
-        pipe.drawPixelColor(colorAt(k), s);
-      }
-    }
+    const size_t k = static_cast<size_t>(g_.xSign * (d0 - g_.tx - k1) - xa);
+    drawDeviceRow(dy, d0, d1, colors_.data() + k * kN, shapes_.data() + k, g_.xSign, boxClass);
     return;
   }
-
-  if (fastOpaque_ && g_.rotate && g_.yShear == 0 &&
-      drawOpaqueColumn(xa, xb, g_.tx + truncInt(y10), k1, boxClass)) {
+  if (g_.rotate && g_.yShear == 0) {
+    // One device column: drawn with its neighbours, row by row.
+    queueColumn(y, xa, xb, k1, g_.tx + truncInt(y10), boxClass);
     return;
   }
-  // Rotated or sheared: pixel by pixel.
+  // Sheared: pixel by pixel.
   for (int64_t x = xa; x <= xb; ++x) {
     const int64_t x1 = k1 + g_.xSign * x;
     const int yOff = truncInt(y10 + g_.yShear1 * static_cast<double>(x));
@@ -506,50 +438,192 @@ void ImageDrawer<K>::drawRow(int64_t y, int64_t xa, int64_t xb, ClipResult boxCl
       dx = static_cast<int>(g_.tx + x1);
       dy = g_.ty + yOff;
     }
-    drawPixelAt(pipe, x, dx, dy, boxClass);
+    drawPixelAt(*pipe_, x, dx, dy, boxClass);
   }
 }
 
 template <SampleKind K>
-bool ImageDrawer<K>::drawOpaqueColumn(int64_t xa, int64_t xb, int dx, int64_t k1, ClipResult boxClass) {
+void ImageDrawer<K>::drawDeviceRow(int dy, int d0, int d1, const uint8_t* colors, const float* shapes,
+                                   ptrdiff_t step, ClipResult boxClass) {
+  PixelPipe& pipe = *pipe_;
   RasterBitmap* bitmap = e_.bitmap();
-  const ClipRegion& clip = e_.clip();
-  if (dx < 0 || dx >= bitmap->width()) return true;  // nothing of the row lands
-  // The rows the clip keeps; its rectangle alone must keep the column whole,
-  // as drawClippedPixel would find pixel by pixel.
-  int yLo = 0, yHi = bitmap->height() - 1;
+  ClipRegion& clip = e_.clip();
+  if (!chargeWork(d1 - d0 + 1)) return;  // pixels of the page's work budget
+  ClipResult rowClass = boxClass;
+  int i0 = d0, i1 = d1;  // the part known to be inside the clip
   if (boxClass != ClipResult::AllInside) {
-    if (clip.pathCount() != 0) return false;
-    const bool whole = e_.vectorAntialias() ? clip.rectCoverage(dx, 4 * bitmap->width()) == 16
-                                            : dx >= clip.xMinI() && dx <= clip.xMaxI();
-    if (!whole) return false;
-    yLo = std::max(yLo, clip.yMinI());
-    yHi = std::min(yHi, clip.yMaxI());
-  }
-  const RasterColorMode mode = bitmap->mode();
-  int painted0 = yHi + 1, painted1 = yLo - 1;
-  for (int64_t x = xa; x <= xb; ++x) {
-    const int dy = static_cast<int>(g_.ty - (k1 + g_.xSign * x));
-    if (dy < yLo || dy > yHi) continue;
-    const uint8_t* src = colors_.data() + static_cast<size_t>(x - firstIndex_) * kN;
-    uint8_t* dst = bitmap->row(dy) + static_cast<size_t>(dx) * outN_;
-    if (kN < outN_) {
-      dst[0] = dst[1] = dst[2] = src[0];
-    } else if (mode == RasterColorMode::Bgr8) {
-      dst[0] = src[2];
-      dst[1] = src[1];
-      dst[2] = src[0];
-    } else {
-      std::memcpy(dst, src, kN);
+    rowClass = clip.classifySpan(d0, d1, dy);
+    if (rowClass == ClipResult::AllOutside) return;
+    if (rowClass == ClipResult::Partial) {
+      i1 = i0 - 1;
+      if (clip.pathCount() == 0 && dy >= clip.yMin() && dy + 1.0 <= clip.yMax()) {
+        i0 = std::max(d0, static_cast<int>(std::ceil(clip.xMin())));
+        i1 = std::min(d1, static_cast<int>(std::floor(clip.xMax())) - 1);
+      }
+      // No inside part: every pixel takes the edge path below.
+      if (i0 > i1) i0 = d1 + 1, i1 = d1;
     }
-    if (bitmap->alpha()) bitmap->alphaRow(dy)[dx] = 255;
-    painted0 = std::min(painted0, dy);
-    painted1 = std::max(painted1, dy);
   }
-  if (painted0 <= painted1) e_.extendModifiedRegion(dx, painted0, dx, painted1);
-  return true;
+  auto edgePixel = [&](int dx) {
+    const ptrdiff_t k = (dx - d0) * step;
+    drawEdgePixel(dx, dy, colors + k * kN, shapes[k]);
+  };
+  for (int dx = d0; dx < std::min(i0, d1 + 1); ++dx) edgePixel(dx);
+  for (int dx = std::max(i1 + 1, d0); dx <= d1; ++dx) edgePixel(dx);
+  if (i0 > i1) return;
+  ptrdiff_t k = (i0 - d0) * step;
+  if constexpr (K == SampleKind::Mask) {
+    // Runs of fully set pixels are spans; the rest pixel by pixel.
+    int dx = i0;
+    while (dx <= i1) {
+      const float s = shapes[k];
+      if (s >= 1.0f) {
+        int end = dx;
+        ptrdiff_t kk = k;
+        while (end + 1 <= i1 && shapes[kk + step] >= 1.0f) ++end, kk += step;
+        pipe.drawSpan(dx, end, dy);
+        k = kk + step;
+        dx = end + 1;
+        continue;
+      }
+      if (s > 0) {
+        pipe.moveTo(dx, dy);
+        pipe.drawPixel(s);
+      }
+      ++dx;
+      k += step;
+    }
+  } else if (fastOpaque_) {
+    const RasterColorMode mode = bitmap->mode();
+    uint8_t* dst = bitmap->row(dy) + static_cast<size_t>(i0) * outN_;
+    const uint8_t* src = colors + k * kN;
+    const ptrdiff_t srcStep = step * kN;
+    const int n = i1 - i0 + 1;
+    if (kN < outN_) {
+      // Gray rows on an RGB bitmap.
+      for (int j = 0; j < n; ++j, src += srcStep, dst += 3) dst[0] = dst[1] = dst[2] = src[0];
+    } else if (mode == RasterColorMode::Mono8) {
+      if (step > 0) {
+        std::memcpy(dst, src, static_cast<size_t>(n));
+      } else {
+        for (int j = 0; j < n; ++j, src += srcStep) dst[j] = src[0];
+      }
+    } else if (mode == RasterColorMode::Rgb8) {
+      if (step > 0) {
+        std::memcpy(dst, src, static_cast<size_t>(n) * 3);
+      } else {
+        for (int j = 0; j < n; ++j, src += srcStep, dst += 3) std::memcpy(dst, src, 3);
+      }
+    } else {
+      for (int j = 0; j < n; ++j, src += srcStep, dst += 3) {
+        dst[0] = src[2];
+        dst[1] = src[1];
+        dst[2] = src[0];
+      }
+    }
+    if (bitmap->alpha()) std::memset(bitmap->alphaRow(dy) + i0, 255, static_cast<size_t>(n));
+    e_.extendModifiedRegion(i0, dy, i1, dy);
+  } else {
+    pipe.moveTo(i0, dy);
+    for (int dx = i0; dx <= i1; ++dx, k += step) {
+      const float s = shapes[k];
+      if (s <= 0) {
+        pipe.skip(1);
+        continue;
+      }
+      pipe.drawPixelColor(colorFrom(colors + k * kN), s);
+    }
+  }
 }
 
+template <SampleKind K>
+void ImageDrawer<K>::drawEdgePixel(int dx, int dy, const uint8_t* color, float shape) {
+  if (shape <= 0) return;
+  if constexpr (K == SampleKind::Mask) {
+    e_.drawClippedPixel(*pipe_, dx, dy, nullptr, shape, ClipResult::Partial);
+  } else {
+    const RasterColor c = colorFrom(color);
+    e_.drawClippedPixel(*pipe_, dx, dy, &c, shape, ClipResult::Partial);
+  }
+}
+
+template <SampleKind K>
+void ImageDrawer<K>::queueColumn(int64_t y, int64_t xa, int64_t xb, int k1, int dx, ClipResult boxClass) {
+  // A tile holds neighbouring columns of one offset; anything else starts
+  // a new one.
+  if (!tile_.empty() && (tile_.size() == kTileColumns || k1 != tile_.back().k1 || y != tile_.back().y + 1)) {
+    flushColumns(boxClass);
+  }
+  const size_t slot = tile_.size();
+  const size_t capacity = static_cast<size_t>(xb - xa + 1);
+  if (tileCapacity_ < capacity) {
+    // Grown only between tiles: the slots keep a common stride.
+    if (slot != 0) flushColumns(boxClass);
+    tileCapacity_ = capacity;
+    tileColors_.resize(kTileColumns * tileCapacity_ * kN);
+    tileShapes_.resize(kTileColumns * tileCapacity_);
+  }
+  const size_t at = tile_.size();
+  std::memcpy(&tileColors_[at * tileCapacity_ * kN], colors_.data(), capacity * kN);
+  std::memcpy(&tileShapes_[at * tileCapacity_], shapes_.data(), capacity * sizeof(float));
+  tile_.push_back({y, xa, xb, k1, dx});
+}
+
+template <SampleKind K>
+void ImageDrawer<K>::flushColumns(ClipResult boxClass) {
+  if (tile_.empty()) return;
+  RasterBitmap* bitmap = e_.bitmap();
+  const int n = static_cast<int>(tile_.size());
+  // Columns left to right (a negative y step walks the device leftwards).
+  const int first = tile_.front().dx < tile_.back().dx ? 0 : n - 1;
+  const int dir = first == 0 ? 1 : -1;
+  const int dxLeft = tile_[static_cast<size_t>(first)].dx;
+  const int64_t k1 = tile_.front().k1;
+  // dy = ty - k1 - xSign * x over every column's x range.
+  int64_t yLo = INT64_MAX, yHi = INT64_MIN;
+  for (const TileColumn& c : tile_) {
+    const int64_t a = g_.ty - k1 - g_.xSign * c.xa, b = g_.ty - k1 - g_.xSign * c.xb;
+    yLo = std::min({yLo, a, b});
+    yHi = std::max({yHi, a, b});
+  }
+  yLo = std::max<int64_t>(yLo, 0);
+  yHi = std::min<int64_t>(yHi, bitmap->height() - 1);
+  // Under a clip path every pixel takes its own coverage (a short row's
+  // classification looks at its top sub-row only).
+  const bool perPixel = boxClass != ClipResult::AllInside && e_.clip().pathCount() != 0;
+  uint8_t rowColors[kTileColumns * 3];
+  float rowShapes[kTileColumns];
+  for (int64_t dy = yLo; dy <= yHi; ++dy) {
+    const int64_t x = g_.xSign * (g_.ty - k1 - dy);
+    // The pixels of this device row, left to right; runs of columns that
+    // reach it are drawn as rows.
+    int runStart = -1;
+    for (int p = 0; p <= n; ++p) {
+      bool present = false;
+      if (p < n) {
+        const size_t j = static_cast<size_t>(first + dir * p);
+        const TileColumn& c = tile_[j];
+        present = x >= c.xa && x <= c.xb && c.dx >= 0 && c.dx < bitmap->width();
+        if (present) {
+          const size_t i = static_cast<size_t>(x - c.xa);
+          std::memcpy(rowColors + p * kN, &tileColors_[(j * tileCapacity_ + i) * kN], kN);
+          rowShapes[p] = tileShapes_[j * tileCapacity_ + i];
+        }
+      }
+      if (present && runStart < 0) runStart = p;
+      if (!present && runStart >= 0) {
+        if (perPixel) {
+          for (int q = runStart; q < p; ++q) drawEdgePixel(dxLeft + q, static_cast<int>(dy), rowColors + q * kN, rowShapes[q]);
+        } else {
+          drawDeviceRow(static_cast<int>(dy), dxLeft + runStart, dxLeft + p - 1, rowColors + runStart * kN,
+                        rowShapes + runStart, 1, boxClass);
+        }
+        runStart = -1;
+      }
+    }
+  }
+  tile_.clear();
+}
 template <SampleKind K>
 template <typename ReadRow>
 void ImageDrawer<K>::run(ReadRow readRow, ClipResult boxClass) {
@@ -609,6 +683,7 @@ void ImageDrawer<K>::run(ReadRow readRow, ClipResult boxClass) {
     computeRow(xa, xb);
     drawRow(y, xa, xb, boxClass);
   }
+  flushColumns(boxClass);
   e_.notePainted(pipe);
   pipe_ = nullptr;
 }

@@ -262,14 +262,17 @@ TEST(RasterEngineImageTest, AntialiasedClipGivesImagesSoftEdges) {
 TEST(RasterEngineImageTest, QuarterTurnedImagesClipLikeUprightOnes) {
   const double upright[6] = {40, 0, 0, 40, 0, 0};
   const double quarter[6] = {0, 40, -40, 0, 40, 0};
-  auto draw = [](GrayImage& img, const double* m, bool antialias, int clip) {
+  auto draw = [](GrayImage& img, const double* m, bool antialias, int clip, bool mask = false) {
     auto b = std::make_unique<RasterBitmap>(40, 40, 1, RasterColorMode::Mono8, false);
     RasterEngine e(b.get(), antialias);
     e.clearTo(RasterColor::gray(255), 255);
+    e.setFillColor(RasterColor::gray(0));
     if (clip == 1) e.intersectClipWithPath(trianglePath(1.3, 0.6, 38.2, 3.1, 4.7, 37.9), false);
     if (clip == 2) e.intersectClipWithRect(3.3, 2.6, 35.7, 36.2);
     img.next = 0;
-    EXPECT_EQ(e.drawImage(GrayImage::row, &img, RasterColorMode::Mono8, false, img.w, img.h, m), RasterStatus::Ok);
+    const RasterStatus status = mask ? e.fillImageMask(GrayImage::maskRow, &img, img.w, img.h, m, false)
+                                     : e.drawImage(GrayImage::row, &img, RasterColorMode::Mono8, false, img.w, img.h, m);
+    EXPECT_EQ(status, RasterStatus::Ok);
     std::vector<uint8_t> picture;
     for (int y = 0; y < 40; ++y) picture.insert(picture.end(), b->row(y), b->row(y) + 40);
     return picture;
@@ -282,6 +285,8 @@ TEST(RasterEngineImageTest, QuarterTurnedImagesClipLikeUprightOnes) {
                                       << (antialias ? ", anti-aliased" : ""));
       const std::vector<uint8_t> picture = draw(solid, upright, antialias, clip);
       EXPECT_EQ(draw(solid, quarter, antialias, clip), picture);
+      GrayImage set = makeImage(1, 1, [](int, int) { return 1; });
+      EXPECT_EQ(draw(set, quarter, antialias, clip, true), picture);  // a mask painting black
       const auto soft = std::count_if(picture.begin(), picture.end(), [](uint8_t v) { return v != 0 && v != 255; });
       EXPECT_EQ(soft > 20, antialias);
     }
