@@ -420,36 +420,29 @@ RasterStatus RasterEngine::flattenOntoBackdrop(const RasterColor& backdrop) {
           backdropBlock[3 * i + 1] = static_cast<uint8_t>(k1);
           backdropBlock[3 * i + 2] = static_cast<uint8_t>(k2);
         }
-        for (int x = 0; x < w; ++x, p += 3) {
-          if ((x & (kBlock - 1)) == 0 && x + kBlock <= w) {
-            uint64_t half[2];
-            std::memcpy(half, a + x, sizeof half);
-            if ((half[0] & half[1]) == ~uint64_t{0}) {
-              x += kBlock - 1;
-              p += 3 * (kBlock - 1);
-              continue;
-            }
-            if ((half[0] | half[1]) == 0) {
-              std::memcpy(p, backdropBlock, sizeof backdropBlock);
-              x += kBlock - 1;
-              p += 3 * (kBlock - 1);
-              continue;
-            }
+        // The blend below is exact for alpha 0 and 255 too (it gives the
+        // backdrop and the pixel), so mixed blocks need no branch per pixel.
+        auto blend = [&](int x0, int x1) {
+          uint8_t* q = p + 3 * x0;
+          for (int x = x0; x < x1; ++x, q += 3) {
+            const int av = a[x], ia = 255 - av;
+            q[0] = static_cast<uint8_t>(div255(av * q[0] + ia * k0));
+            q[1] = static_cast<uint8_t>(div255(av * q[1] + ia * k1));
+            q[2] = static_cast<uint8_t>(div255(av * q[2] + ia * k2));
           }
-          const int av = a[x], ia = 255 - av;
-          if (av == 255) continue;
-          if (av == 0) {
-            // Never painted, the most common pixel of a page: the formula
-            // below gives the backdrop exactly.
-            p[0] = static_cast<uint8_t>(k0);
-            p[1] = static_cast<uint8_t>(k1);
-            p[2] = static_cast<uint8_t>(k2);
-            continue;
+        };
+        int x = 0;
+        for (; x + kBlock <= w; x += kBlock) {
+          uint64_t half[2];
+          std::memcpy(half, a + x, sizeof half);
+          if ((half[0] & half[1]) == ~uint64_t{0}) continue;
+          if ((half[0] | half[1]) == 0) {
+            std::memcpy(p + 3 * x, backdropBlock, sizeof backdropBlock);
+          } else {
+            blend(x, x + kBlock);
           }
-          p[0] = static_cast<uint8_t>(div255(av * p[0] + ia * k0));
-          p[1] = static_cast<uint8_t>(div255(av * p[1] + ia * k1));
-          p[2] = static_cast<uint8_t>(div255(av * p[2] + ia * k2));
         }
+        blend(x, w);
         break;
       }
     }
