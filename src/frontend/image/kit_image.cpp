@@ -48,7 +48,14 @@ bool KitImage::allocate(int32_t width, int32_t height, int bitsPerPixel) {
   int64_t rowBytes = rowBytesFor(width, height, bitsPerPixel);
   if (rowBytes < 0) return false;
   size_t total = static_cast<size_t>(rowBytes) * static_cast<size_t>(height);
-  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[total]);
+  // A buffer of the same size is used again: pages of a document are
+  // mostly one size, and fresh memory costs its page faults.
+  std::unique_ptr<uint8_t[]> block;
+  if (pixels_ && rowBytes_ * static_cast<size_t>(height_) == total) {
+    block = std::move(pixels_);
+  } else {
+    block.reset(new (std::nothrow) uint8_t[total]);
+  }
   if (!block) return false;
   pixels_ = std::move(block);
   width_ = width;
@@ -62,13 +69,22 @@ bool KitImage::allocate(int32_t width, int32_t height, int bitsPerPixel) {
 bool KitImage::createFromRows(const uint8_t* pixels, int32_t width, int32_t height,
                               int bitsPerPixel, int64_t sourceRowSize) {
   if (!pixels) return false;
-  KitImage fresh;
-  if (!fresh.allocate(width, height, bitsPerPixel)) return false;
-  size_t n = fresh.rowBytes_;
+  const int64_t rowBytes = rowBytesFor(width, height, bitsPerPixel);
+  if (rowBytes < 0) return false;
+  size_t n = static_cast<size_t>(rowBytes);
   if (sourceRowSize >= 0 ? static_cast<uint64_t>(sourceRowSize) < n
                          : static_cast<uint64_t>(-sourceRowSize) < n) {
     return false;  // rows would overlap: not a valid source layout
   }
+  KitImage fresh;
+  if (pixels_ && rowBytes_ * static_cast<size_t>(height_) == n * static_cast<size_t>(height)) {
+    // The old pixels serve the new image (allocate keeps a buffer of the
+    // same size).
+    fresh.pixels_ = std::move(pixels_);
+    fresh.rowBytes_ = rowBytes_;
+    fresh.height_ = height_;
+  }
+  if (!fresh.allocate(width, height, bitsPerPixel)) return false;
   for (int32_t y = 0; y < height; ++y) {
     std::memcpy(fresh.row(y), pixels + y * sourceRowSize, n);
   }

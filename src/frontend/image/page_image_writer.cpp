@@ -161,7 +161,9 @@ bool writePageImage(int32_t pageNumber, const RasterBitmap& bitmap, const char* 
                     int32_t bitsPerPixel, int32_t compression, int32_t jpegQuality, bool trim,
                     const ImageOutputSettings& settings, std::string* failure) {
   if (depthOfMode(bitmap.mode()) != bitsPerPixel) return fail(failure, "no page image");
-  KitImage image;
+  // Kept for the next page of this thread, whose image usually has the
+  // same size and reuses the memory.
+  thread_local KitImage image;
   if (!image.createFromRows(bitmap.data(), bitmap.width(), bitmap.height(), bitsPerPixel,
                             bitmap.rowSize())) {
     return fail(failure, "the page image could not be made (too large)");

@@ -58,6 +58,27 @@ TEST(KitImageTest, CreateCopiesRowsOfEveryDepthAndStride) {
   }
 }
 
+TEST(KitImageTest, CreatingOverAnImageStartsFromItsDefaults) {
+  // Pages of one size reuse the image's memory; nothing else carries over.
+  const int w = 29, h = 5;
+  KitImage first = makeKitImage(w, h, 24, pattern);
+  KitImage second = makeKitImage(w, h, 24, [](int x, int y) { return pattern(y, x); });
+  KitImage image;
+  ASSERT_TRUE(image.createFromRows(first.row(0), w, h, 24, static_cast<int64_t>(first.rowBytes())));
+  image.setXDpi(300);
+  image.setJpegQuality(40);
+  ASSERT_TRUE(image.createFromRows(second.row(0), w, h, 24, static_cast<int64_t>(second.rowBytes())));
+  EXPECT_EQ(image.xDpi(), 96);
+  EXPECT_EQ(image.jpegQuality(), 90);
+  expectPixels(image, 0, 0, [](int x, int y) { return pattern(y, x); }, 24);
+  // Another size, then a refused shape: the image keeps the last good one.
+  KitImage gray = makeKitImage(7, 3, 8, pattern);
+  ASSERT_TRUE(image.createFromRows(gray.row(0), 7, 3, 8, static_cast<int64_t>(gray.rowBytes())));
+  EXPECT_FALSE(image.createFromRows(gray.row(0), 7, 3, 24, 4));
+  EXPECT_EQ(image.width(), 7);
+  expectPixels(image, 0, 0, pattern, 8);
+}
+
 TEST(KitImageTest, CreateRefusesBadShapes) {
   uint8_t pixels[64] = {};
   KitImage image;
