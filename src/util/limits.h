@@ -3,6 +3,7 @@
 // grouped by the subsystem that enforces them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace limits {
@@ -188,6 +189,9 @@ inline constexpr int32_t kMaxFunctionNesting = 16;
 // Samples (outputs x product of sizes) of one sampled function: all of them
 // are read and stored as doubles when the function is built.
 inline constexpr int64_t kMaxFunctionSamples = int64_t{1} << 22;
+// Parsed shadings an interpreter keeps for "sh" (most recently used; each
+// holds at most one function's samples).
+inline constexpr size_t kCachedShadings = 4;
 // Bytes of one calculator program: the text is compiled in one piece.
 inline constexpr int32_t kMaxCalculatorProgramBytes = int32_t{1} << 20;
 // Nested "{ }" blocks in a calculator program; compiling and running spend a

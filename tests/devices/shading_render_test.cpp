@@ -387,4 +387,30 @@ TEST_F(ShadingRenderTest, TransparentShadingIsPaintedAsOneObject) {
   }
 }
 
+TEST_F(ShadingRenderTest, ShadingsAreKnownByObjectNotByName) {
+  // "/S" names a red shading on the page and a blue one in a form; both
+  // are painted again and again in turns, over more shadings than are kept
+  // parsed at once.
+  auto flat = [](const char* rgb) {
+    return std::string("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function "
+                       "<< /FunctionType 2 /Domain [0 1] /C0 [") + rgb + "] /C1 [" + rgb + "] /N 1 >> >>";
+  };
+  objs.define(1, objs.parse(flat("1 0 0")));
+  objs.define(2, objs.parse(flat("0 0 1")));
+  std::string others, paintOthers;
+  for (int i = 0; i < 6; ++i) {
+    objs.define(10 + i, objs.parse(flat("0 1 0")));
+    others += " /O" + std::to_string(i) + " " + std::to_string(10 + i) + " 0 R";
+    paintOthers += " /O" + std::to_string(i) + " sh";
+  }
+  objs.define(3, objs.stream("0 0 100 50 re W n /S sh",
+                             "/Subtype /Form /BBox [0 0 100 100] /Resources << /Shading << /S 2 0 R >> >>"));
+  std::string content;
+  for (int i = 0; i < 3; ++i) content += "q 0 0 100 50 re W n" + paintOthers + " /S sh Q /F Do ";
+  content += "q 0 50 100 50 re W n /S sh Q";
+  render(content, "<< /Shading << /S 1 0 R" + others + " >> /XObject << /F 3 0 R >> >>");
+  expectNear(50, 75, 255, 0, 0, 0);
+  expectNear(50, 25, 0, 0, 255, 0);
+}
+
 }  // namespace

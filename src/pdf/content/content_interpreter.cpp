@@ -210,8 +210,8 @@ std::unique_ptr<PdfPattern> ContentInterpreter::lookupPattern(const char* name) 
   return obj.isNull() ? nullptr : parsePattern(obj);
 }
 
-PdfObject ContentInterpreter::lookupShading(const char* name) const {
-  return lookupResource(&ResourceScope::shadings, name, nullptr);
+PdfObject ContentInterpreter::lookupShading(const char* name, PdfObject* raw) const {
+  return lookupResource(&ResourceScope::shadings, name, raw);
 }
 
 PdfObject ContentInterpreter::lookupExtGState(const char* name) const {

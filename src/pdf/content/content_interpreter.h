@@ -106,8 +106,8 @@ public:
   PdfObject lookupColorSpace(const char* name) const;
   // A new pattern from the Pattern resources; null when none or unusable.
   std::unique_ptr<PdfPattern> lookupPattern(const char* name) const;
-  // The entry of the Shading resources; Null when none.
-  PdfObject lookupShading(const char* name) const;
+  // The entry of the Shading resources; Null when none (raw: as stored).
+  PdfObject lookupShading(const char* name, PdfObject* raw = nullptr) const;
   // The entry of the ExtGState resources; Null when none.
   PdfObject lookupExtGState(const char* name) const;
 
@@ -241,6 +241,9 @@ private:
 
   // ---- shadings and patterns (interpreter_shading.cpp) ----
   void opShFill(PdfObject* args, int32_t numArgs);
+  // The parsed shading of a Shading resource: the last few referenced ones
+  // are kept, since content often paints one shading thousands of times.
+  std::shared_ptr<const Shading> shadingFor(const char* name);
   void fillWithPattern(bool evenOdd);
   void strokeWithPattern();
   // Paints a shading with vector smoothing off (the state is prepared).
@@ -273,6 +276,11 @@ private:
   // Saves made by the operators, and "q" skipped at the depth limit (their
   // "Q" are skipped too).
   int32_t saveDepth_ = 0;
+  struct CachedShading {
+    ObjectRef ref;
+    std::shared_ptr<const Shading> shading;
+  };
+  std::vector<CachedShading> shadingCache_;  // most recently used last
   int32_t skippedSaves_ = 0;
   int32_t runDepth_ = 0;
 

@@ -59,11 +59,28 @@ constexpr double kIdentity[6] = {1, 0, 0, 1, 0, 0};
 
 }  // namespace
 
+std::shared_ptr<const Shading> ContentInterpreter::shadingFor(const char* name) {
+  PdfObject raw;
+  PdfObject obj = lookupShading(name, &raw);
+  if (obj.isNull()) return nullptr;
+  if (!raw.isRef()) return parseShading(obj);
+  const ObjectRef ref = raw.getRef();
+  for (auto it = shadingCache_.begin(); it != shadingCache_.end(); ++it) {
+    if (it->ref == ref) {
+      std::rotate(it, it + 1, shadingCache_.end());
+      return shadingCache_.back().shading;
+    }
+  }
+  std::shared_ptr<const Shading> shading = parseShading(obj);
+  if (!shading) return nullptr;  // a failed parse is not kept: it costs little
+  if (shadingCache_.size() == limits::kCachedShadings) shadingCache_.erase(shadingCache_.begin());
+  shadingCache_.push_back({ref, shading});
+  return shading;
+}
+
 void ContentInterpreter::opShFill(PdfObject* args, int32_t) {
   if (contentHidden()) return;
-  PdfObject obj = lookupShading(args[0].getName());
-  if (obj.isNull()) return;
-  std::unique_ptr<Shading> shading = parseShading(obj);
+  std::shared_ptr<const Shading> shading = shadingFor(args[0].getName());
   if (!shading) return;
   GraphicsPath savedPath = state_->path();
   const int32_t depth = saveDepth_;
