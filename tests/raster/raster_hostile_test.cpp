@@ -195,9 +195,16 @@ TEST(HostileScanTest, ComplexClipIsScanConvertedOnce) {
   EXPECT_GT(black, w * h / 10);
 }
 
-// The rasterizer charges the page's work budget for segments, crossings
-// and pixels; once it is spent nothing more is drawn, and a fresh budget
-// draws again.
+// A white 100 x 100 gray page whose fill color is black.
+struct WhitePage {
+  RasterBitmap b{100, 100, 1, RasterColorMode::Mono8, false};
+  RasterEngine e{&b, true};
+  WhitePage() {
+    e.clearTo(RasterColor::gray(255), 255);
+    e.setFillColor(RasterColor::gray(0));
+  }
+};
+
 // A path that flattens to more edges than an edge list may hold is more
 // work than a page may spend: under a page budget it spends the budget and
 // draws nothing (later fills neither); without one it fails as an
@@ -207,10 +214,8 @@ TEST(HostileScanTest, PathsBeyondTheEdgeLimitSpendThePageBudget) {
   zigzag.beginSubpath(0, 0);
   for (int i = 1; i <= limits::kMaxEdgeSegments; ++i) zigzag.appendLine(i % 2 ? 90 : 10, 0.00004 * i);
   zigzag.closeSubpath();
-  RasterBitmap b(100, 100, 1, RasterColorMode::Mono8, false);
-  RasterEngine e(&b, true);
-  e.clearTo(RasterColor::gray(255), 255);
-  e.setFillColor(RasterColor::gray(0));
+  WhitePage page;
+  RasterEngine& e = page.e;
   {
     WorkBudget budget(4000000000, 0);
     WorkBudgetScope scope(&budget);
@@ -220,16 +225,18 @@ TEST(HostileScanTest, PathsBeyondTheEdgeLimitSpendThePageBudget) {
     e.fill(rectPath(0, 0, 100, 100), false);
   }
   RasterColor c;
-  ASSERT_TRUE(b.readPixel(50, 50, &c));
+  ASSERT_TRUE(page.b.readPixel(50, 50, &c));
   EXPECT_EQ(c.c[0], 255);
   EXPECT_THROW(e.fill(zigzag, false), GMemException);
 }
 
+// The rasterizer charges the page's work budget for segments, crossings
+// and pixels; once it is spent nothing more is drawn, and a fresh budget
+// draws again.
 TEST(HostileScanTest, SpentWorkBudgetStopsDrawing) {
-  RasterBitmap b(100, 100, 1, RasterColorMode::Mono8, false);
-  RasterEngine e(&b, true);
-  e.clearTo(RasterColor::gray(255), 255);
-  e.setFillColor(RasterColor::gray(0));
+  WhitePage page;
+  RasterBitmap& b = page.b;
+  RasterEngine& e = page.e;
   {
     WorkBudget budget(30000, 0);
     WorkBudgetScope scope(&budget);
