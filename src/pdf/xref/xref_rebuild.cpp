@@ -18,7 +18,9 @@ namespace {
 // each piece counts as a line.
 constexpr int32_t kLineBufferSize = 256;
 
-bool isSpace(char c) { return isPdfWhitespace(static_cast<unsigned char>(c)); }
+// The 0 byte that ends a line in the buffer is no space: the scan stops
+// there instead of reading on into what longer lines left behind.
+bool isSpace(char c) { return c != 0 && isPdfWhitespace(static_cast<unsigned char>(c)); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads a run of decimal digits at *p. Returns false when there is none or
@@ -121,7 +123,7 @@ void XrefTable::adoptXrefStreamChain() {
 
 void XrefTable::scanRebuildLine(const char* line, int64_t linePos, std::vector<int64_t>* trailers) {
   const char* p = line;
-  while (*p && isSpace(*p)) ++p;
+  while (isSpace(*p)) ++p;
 
   if (startsWith(p, "trailer")) {
     // Read once the scan is done (the dictionary starts after the word).

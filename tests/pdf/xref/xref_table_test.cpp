@@ -311,6 +311,27 @@ TEST(XrefTableTest, RebuildGenerationsAndOutOfRangeNumbers) {
   EXPECT_LE(t.table->size(), 256);
 }
 
+TEST(XrefTableTest, RebuildScanEndsWithEachLine) {
+  // A line that ends inside an object header must not be read on into what
+  // an earlier, longer line left in the line buffer: "9 0 " over the rest
+  // of " obj" is no header, and a header cut short after 255 spaces does
+  // not run off the buffer.
+  TestPdfWriter w;
+  w.raw("%PDF-1.4\n");
+  w.raw("1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n");
+  w.raw("      obj << /V /stale >> endobj\n");
+  w.raw("9 0 \n");
+  w.raw(std::string(300, ' ') + "\n8 0 \n");
+  w.raw("trailer << /Size 10 /Root 1 0 R >>\n%%EOF\n");
+  OpenTable t(w.bytes());
+  ASSERT_TRUE(t.table->isValid());
+  EXPECT_TRUE(t.table->wasRebuilt());
+  for (const int num : {8, 9}) {
+    SCOPED_TRACE(num);
+    EXPECT_EQ(t.table->slot(num) ? t.table->slot(num)->kind : XrefSlotKind::Free, XrefSlotKind::Free);
+  }
+}
+
 TEST(XrefTableTest, WrongStreamLengthIsCutAtEndstreamAfterRebuild) {
   TestPdfWriter w;
   w.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
