@@ -56,6 +56,7 @@ enum class RasterStatus : int {
   GlyphNotAvailable = 6,
   ModeMismatch = 7,       // source and destination bitmap modes differ
   SingularMatrix = 8,
+  PathTooLong = 9,        // the path would pass its point limit; the page's work budget is spent
 };
 
 // A rectangular pixel store with an optional 8-bit alpha plane. Owns both

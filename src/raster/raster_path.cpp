@@ -3,14 +3,20 @@
 #include "raster/curve_flattener.h"
 #include "util/gmem.h"
 #include "util/limits.h"
+#include "util/work_budget.h"
 
 RasterPath::RasterPath() {
   points_.reserve(32);
   flags_.reserve(32);
 }
 
-void RasterPath::reserveMore(int n) {
-  if (static_cast<int64_t>(points_.size()) + n > limits::kMaxRasterPathPoints) throw GMemException();
+bool RasterPath::reserveMore(int n) {
+  if (static_cast<int64_t>(points_.size()) + n <= limits::kMaxRasterPathPoints) return true;
+  // A path this long is more work than a page may spend: with a page
+  // budget the budget is used up (the page stops drawing and says so) and
+  // the path stops growing; without one it is an impossible allocation.
+  if (!exhaustWork()) throw GMemException();
+  return false;
 }
 
 void RasterPath::push(double x, double y, uint8_t flags) {
@@ -20,7 +26,7 @@ void RasterPath::push(double x, double y, uint8_t flags) {
 
 RasterStatus RasterPath::beginSubpath(double x, double y) {
   if (onePointOpen()) return RasterStatus::BadPath;
-  reserveMore(1);
+  if (!reserveMore(1)) return RasterStatus::PathTooLong;
   push(x, y, kPathSubpathStart | kPathSubpathEnd);
   openSubpath_ = length() - 1;
   return RasterStatus::Ok;
@@ -28,7 +34,7 @@ RasterStatus RasterPath::beginSubpath(double x, double y) {
 
 RasterStatus RasterPath::appendLine(double x, double y) {
   if (!hasCurrentPoint()) return RasterStatus::NoCurrentPoint;
-  reserveMore(1);
+  if (!reserveMore(1)) return RasterStatus::PathTooLong;
   flags_.back() &= ~kPathSubpathEnd;
   push(x, y, kPathSubpathEnd);
   return RasterStatus::Ok;
@@ -37,7 +43,7 @@ RasterStatus RasterPath::appendLine(double x, double y) {
 RasterStatus RasterPath::appendCurve(double x1, double y1, double x2, double y2, double x3,
                                      double y3) {
   if (!hasCurrentPoint()) return RasterStatus::NoCurrentPoint;
-  reserveMore(3);
+  if (!reserveMore(3)) return RasterStatus::PathTooLong;
   flags_.back() &= ~kPathSubpathEnd;
   push(x1, y1, kPathCurveControl);
   push(x2, y2, kPathCurveControl);
@@ -64,7 +70,7 @@ void RasterPath::addStrokeHint(int control0, int control1, int firstPoint, int l
 }
 
 void RasterPath::appendPath(const RasterPath& other) {
-  reserveMore(other.length());
+  if (!reserveMore(other.length())) return;
   const int base = length();
   points_.insert(points_.end(), other.points_.begin(), other.points_.end());
   flags_.insert(flags_.end(), other.flags_.begin(), other.flags_.end());

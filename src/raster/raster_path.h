@@ -4,7 +4,9 @@
 //
 // Misuse (a line without a current point, a subpath restarted while it holds
 // a single point) is reported through RasterStatus and leaves the path as it
-// was. Growing past limits::kMaxRasterPathPoints throws GMemException.
+// was. Growing past limits::kMaxRasterPathPoints spends the page's work
+// budget (PathTooLong, the path as it was) or, without a budget, throws
+// GMemException.
 #pragma once
 
 #include <cstdint>
@@ -66,7 +68,8 @@ class RasterPath {
   bool hasCurrentPoint() const { return openSubpath_ < length(); }
   bool onePointOpen() const { return openSubpath_ + 1 == length(); }
   void push(double x, double y, uint8_t flags);
-  void reserveMore(int n);
+  // False when n more points would pass the limit (see above).
+  bool reserveMore(int n);
 
   std::vector<PathPoint> points_;
   std::vector<uint8_t> flags_;

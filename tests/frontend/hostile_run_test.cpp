@@ -115,6 +115,23 @@ TEST_F(HostileRunTest, PageBeyondTheMemoryCeilingIsRefused) {
   EXPECT_EQ(folder.files(), (std::vector<std::string>{"a.pdf", "b0002.png"}));
 }
 
+// A stroke whose outline would pass the path's point limit (7,000 curves
+// flattened with flatness 0, joined with miters) spends the page's work
+// budget: the page is written as drawn so far, the next page is converted
+// and the run ends with 1, not as out of memory.
+TEST_F(HostileRunTest, StrokeOutlinesBeyondThePathLimitSpendThePageBudget) {
+  std::vector<TestPage> pages = letterPages(2);
+  pages[0].content = "0 i 0 0 m";
+  for (int i = 0; i < 7000; ++i) pages[0].content += " 600 800 0 800 600 0 c 0 0 l";
+  pages[0].content += " S";
+  const std::string input = pdf("a.pdf", pages);
+  const ProgramResult r = runProgram({"-r", "36", input, folder.at("b.pnm")});
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "Page 1: the page's work limit (4000 million units) is spent; drawing stopped there.\n");
+  EXPECT_EQ(folder.files(), (std::vector<std::string>{"a.pdf", "b0001.pnm", "b0002.pnm"}));
+}
+
 // The configuration is looked for at $HOME/rc and beside the program, never
 // under the temporary folder that any local user can write to.
 TEST_F(HostileRunTest, ConfigurationIsNeverReadFromTheTempFolder) {

@@ -230,6 +230,26 @@ TEST(HostileScanTest, PathsBeyondTheEdgeLimitSpendThePageBudget) {
   EXPECT_THROW(e.fill(zigzag, false), GMemException);
 }
 
+// A path may hold limits::kMaxRasterPathPoints points. One more spends the
+// page's budget and leaves the path as it was (stroke outlines of dashed
+// paths reach this); without a budget it fails as an impossible allocation.
+TEST(HostileScanTest, PathsBeyondThePointLimitSpendThePageBudget) {
+  RasterPath path;
+  path.beginSubpath(0, 0);
+  for (int i = 1; i < limits::kMaxRasterPathPoints; ++i) {
+    ASSERT_EQ(path.appendLine(i % 100, 0.00001 * i), RasterStatus::Ok);
+  }
+  {
+    WorkBudget budget(4000000000, 0);
+    WorkBudgetScope scope(&budget);
+    EXPECT_EQ(path.appendLine(5, 5), RasterStatus::PathTooLong);
+    EXPECT_EQ(path.appendCurve(1, 1, 2, 2, 3, 3), RasterStatus::PathTooLong);
+    EXPECT_TRUE(budget.exhausted());
+    EXPECT_EQ(path.length(), limits::kMaxRasterPathPoints);
+  }
+  EXPECT_THROW(path.appendLine(5, 5), GMemException);
+}
+
 // The rasterizer charges the page's work budget for segments, crossings
 // and pixels; once it is spent nothing more is drawn, and a fresh budget
 // draws again.
