@@ -63,7 +63,7 @@ void ClipRegion::copyPathsFrom(const ClipRegion& other) {
   paths_.reserve(other.paths_.size());
   for (const ClipPath& p : other.paths_) {
     paths_.push_back(
-        {p.edges, p.evenOdd, std::make_unique<SpanScanner>(p.edges.get(), p.evenOdd), p.mask});
+        {p.edges, p.evenOdd, p.scanner->restartedCopy(), p.mask});
   }
 }
 

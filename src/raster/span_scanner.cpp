@@ -92,6 +92,17 @@ SpanScanner::SpanScanner(const EdgeList* edges, bool evenOdd) : edges_(edges), e
   row_ = yMin_ - 1;
 }
 
+SpanScanner::SpanScanner(const SpanScanner& other, Restart)
+    : edges_(other.edges_), evenOdd_(other.evenOdd_), xMin_(other.xMin_), yMin_(other.yMin_),
+      xMax_(other.xMax_), yMax_(other.yMax_), mergeThreshold_(other.mergeThreshold_) {
+  crossings_.reserve(16);
+  row_ = yMin_ - 1;
+}
+
+std::unique_ptr<SpanScanner> SpanScanner::restartedCopy() const {
+  return std::unique_ptr<SpanScanner>(new SpanScanner(*this, Restart{}));
+}
+
 void SpanScanner::coverageBox(int* x0, int* y0, int* x1, int* y1) const {
   *x0 = xMin_ / 4;
   *y0 = yMin_ / 4;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "raster/edge_list.h"
@@ -28,6 +29,10 @@ class SpanScanner {
   SpanScanner(const EdgeList* edges, bool evenOdd);
   SpanScanner(const SpanScanner&) = default;
   SpanScanner& operator=(const SpanScanner&) = default;
+  // A scanner over the same edges that starts afresh; the box is this
+  // one's, not found again by reading every edge (clip paths are copied
+  // with each saved state).
+  std::unique_ptr<SpanScanner> restartedCopy() const;
 
   // Integer bounding box of the edges; empty (xMin > xMax) for no edges.
   int xMin() const { return xMin_; }
@@ -83,6 +88,8 @@ class SpanScanner {
   bool inside() const { return evenOdd_ ? (windSum_ & 1) != 0 : windSum_ != 0; }
   // Merged span at the cursor (as nextSpan), without the row check.
   bool takeSpan(int* x0, int* x1);
+  struct Restart {};
+  SpanScanner(const SpanScanner& other, Restart);
 
   const EdgeList* edges_;
   bool evenOdd_;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "raster/clip_region.h"
@@ -52,6 +53,27 @@ TEST(HostileScanTest, CrossingOrderThatReversesSortsInNLogN) {
       const std::vector<Span> expected = spansOf(fresh, y);
       EXPECT_EQ(spansOf(walking, y), expected);
       EXPECT_FALSE(expected.empty());
+    }
+  }
+}
+
+// Saving the state copies each clip path's scanner restarted, without
+// reading the edges again: the copy of a scanner left anywhere gives every
+// row as a fresh scanner does, merged rows included.
+TEST(HostileScanTest, RestartedScannersAnswerAsFreshOnes) {
+  EdgeList edges(crossingLines(3000, 200, 0, 40), kIdentityMatrix, 1, true);
+  edges.sort();
+  for (const bool evenOdd : {false, true}) {
+    SCOPED_TRACE(evenOdd ? "even-odd" : "nonzero");
+    SpanScanner walked(&edges, evenOdd);
+    for (int y = walked.yMin(); y <= (walked.yMin() + walked.yMax()) / 2; ++y) spansOf(walked, y);
+    const std::unique_ptr<SpanScanner> copy = walked.restartedCopy();
+    EXPECT_EQ(copy->yMin(), walked.yMin());
+    EXPECT_EQ(copy->xMax(), walked.xMax());
+    SpanScanner fresh(&edges, evenOdd);
+    for (int y = fresh.yMin(); y <= fresh.yMax(); ++y) {
+      SCOPED_TRACE(y);
+      EXPECT_EQ(spansOf(*copy, y), spansOf(fresh, y));
     }
   }
 }
