@@ -191,9 +191,10 @@ class ImageDrawer {
   // the entries of d0, step the entries per pixel rightwards.
   void drawDeviceRow(int dy, int d0, int d1, const uint8_t* colors, const float* shapes, ptrdiff_t step,
                      ClipResult boxClass);
-  void drawPixelAt(PixelPipe& pipe, int64_t i, int dx, int dy, ClipResult rowClass);
+  // Output pixel i at device (dx, dy), through the clip.
+  void drawPixelAt(int64_t i, int dx, int dy, ClipResult rowClass);
   // One pixel through the clip's own test (color: the entry; masks: unused).
-  void drawEdgePixel(int dx, int dy, const uint8_t* color, float shape);
+  void drawClipped(int dx, int dy, const uint8_t* color, float shape, ClipResult rowClass);
   // Quarter-turned rows are device columns: kept in a tile of neighbouring
   // columns and drawn by device rows, so writes stay in the same cache lines.
   void queueColumn(int64_t y, int64_t xa, int64_t xb, int k1, int dx, ClipResult boxClass);
@@ -387,16 +388,9 @@ void ImageDrawer<K>::computeRowFrom(const T* sums, const T* alphaSums, int64_t x
 }
 
 template <SampleKind K>
-void ImageDrawer<K>::drawPixelAt(PixelPipe& pipe, int64_t i, int dx, int dy, ClipResult rowClass) {
+void ImageDrawer<K>::drawPixelAt(int64_t i, int dx, int dy, ClipResult rowClass) {
   const size_t k = static_cast<size_t>(i - firstIndex_);
-  const float shape = shapes_[k];
-  if (shape <= 0) return;
-  if constexpr (K == SampleKind::Mask) {
-    e_.drawClippedPixel(pipe, dx, dy, nullptr, shape, rowClass);
-  } else {
-    const RasterColor c = colorFrom(&colors_[k * kN]);
-    e_.drawClippedPixel(pipe, dx, dy, &c, shape, rowClass);
-  }
+  drawClipped(dx, dy, &colors_[k * kN], shapes_[k], rowClass);
 }
 
 template <SampleKind K>
@@ -438,7 +432,7 @@ void ImageDrawer<K>::drawRow(int64_t y, int64_t xa, int64_t xb, ClipResult boxCl
       dx = static_cast<int>(g_.tx + x1);
       dy = g_.ty + yOff;
     }
-    drawPixelAt(*pipe_, x, dx, dy, boxClass);
+    drawPixelAt(x, dx, dy, boxClass);
   }
 }
 
@@ -466,7 +460,7 @@ void ImageDrawer<K>::drawDeviceRow(int dy, int d0, int d1, const uint8_t* colors
   }
   auto edgePixel = [&](int dx) {
     const ptrdiff_t k = (dx - d0) * step;
-    drawEdgePixel(dx, dy, colors + k * kN, shapes[k]);
+    drawClipped(dx, dy, colors + k * kN, shapes[k], ClipResult::Partial);
   };
   for (int dx = d0; dx < std::min(i0, d1 + 1); ++dx) edgePixel(dx);
   for (int dx = std::max(i1 + 1, d0); dx <= d1; ++dx) edgePixel(dx);
@@ -537,13 +531,13 @@ void ImageDrawer<K>::drawDeviceRow(int dy, int d0, int d1, const uint8_t* colors
 }
 
 template <SampleKind K>
-void ImageDrawer<K>::drawEdgePixel(int dx, int dy, const uint8_t* color, float shape) {
+void ImageDrawer<K>::drawClipped(int dx, int dy, const uint8_t* color, float shape, ClipResult rowClass) {
   if (shape <= 0) return;
   if constexpr (K == SampleKind::Mask) {
-    e_.drawClippedPixel(*pipe_, dx, dy, nullptr, shape, ClipResult::Partial);
+    e_.drawClippedPixel(*pipe_, dx, dy, nullptr, shape, rowClass);
   } else {
     const RasterColor c = colorFrom(color);
-    e_.drawClippedPixel(*pipe_, dx, dy, &c, shape, ClipResult::Partial);
+    e_.drawClippedPixel(*pipe_, dx, dy, &c, shape, rowClass);
   }
 }
 
@@ -554,11 +548,10 @@ void ImageDrawer<K>::queueColumn(int64_t y, int64_t xa, int64_t xb, int k1, int 
   if (!tile_.empty() && (tile_.size() == kTileColumns || k1 != tile_.back().k1 || y != tile_.back().y + 1)) {
     flushColumns(boxClass);
   }
-  const size_t slot = tile_.size();
   const size_t capacity = static_cast<size_t>(xb - xa + 1);
   if (tileCapacity_ < capacity) {
     // Grown only between tiles: the slots keep a common stride.
-    if (slot != 0) flushColumns(boxClass);
+    flushColumns(boxClass);
     tileCapacity_ = capacity;
     tileColors_.resize(kTileColumns * tileCapacity_ * kN);
     tileShapes_.resize(kTileColumns * tileCapacity_);
@@ -613,7 +606,8 @@ void ImageDrawer<K>::flushColumns(ClipResult boxClass) {
       if (present && runStart < 0) runStart = p;
       if (!present && runStart >= 0) {
         if (perPixel) {
-          for (int q = runStart; q < p; ++q) drawEdgePixel(dxLeft + q, static_cast<int>(dy), rowColors + q * kN, rowShapes[q]);
+          for (int q = runStart; q < p; ++q) drawClipped(dxLeft + q, static_cast<int>(dy), rowColors + q * kN, rowShapes[q],
+                                                     ClipResult::Partial);
         } else {
           drawDeviceRow(static_cast<int>(dy), dxLeft + runStart, dxLeft + p - 1, rowColors + runStart * kN,
                         rowShapes + runStart, 1, boxClass);
