@@ -5,9 +5,18 @@
 #include <cstdint>
 
 #include "raster/coverage_buffer.h"
+#include "util/limits.h"
 #include "util/work_budget.h"
 
 namespace {
+
+// floor(v) as an int for v inside the int range (edge coordinates are
+// clamped well inside it): the same value as std::floor without the
+// library's handling of huge values, on the path of every crossing.
+inline int floorToInt(double v) {
+  const int i = static_cast<int>(v);
+  return i - (static_cast<double>(i) > v);
+}
 
 // The crossing of segment s (index i) with row y, or false when s ends above
 // the row. Inlined into the row builders: a fill of many edges spends most
@@ -39,7 +48,7 @@ inline bool crossingAt(const EdgeSegment& s, int i, int y, bool evenOdd, Crossin
   }
   int count = 0;
   if (!(yd < yA) && !(yd >= yB) && !(s.flags & kEdgeHorizontal)) count = (evenOdd || flipped) ? 1 : -1;
-  *c = {static_cast<int>(std::floor(xa)), static_cast<int>(std::floor(xb)), count, i};
+  *c = {floorToInt(xa), floorToInt(xb), count, i};
   return true;
 }
 
@@ -51,7 +60,7 @@ inline int bottomColumn(const EdgeSegment& s, int y) {
   double b = s.x0 + (static_cast<double>(y) + 1 - s.y0) * s.dxdy;
   b = b > lo ? b : lo;
   b = b < hi ? b : hi;
-  return static_cast<int>(std::floor(b));
+  return floorToInt(b);
 }
 
 // crossingAt for row y given *carried, the bottomColumn of row y - 1, which
@@ -89,12 +98,14 @@ SpanScanner::SpanScanner(const EdgeList* edges, bool evenOdd) : edges_(edges), e
     yMin_ = static_cast<int>(std::floor((*edges)[0].upperY()));
     yMax_ = static_cast<int>(std::floor(yHi));
   }
+  crossingUnits_ = std::min(1 + n / limits::kSegmentsPerCrossingUnit, limits::kMaxCrossingUnits);
   row_ = yMin_ - 1;
 }
 
 SpanScanner::SpanScanner(const SpanScanner& other, Restart)
     : edges_(other.edges_), evenOdd_(other.evenOdd_), xMin_(other.xMin_), yMin_(other.yMin_),
-      xMax_(other.xMax_), yMax_(other.yMax_), mergeThreshold_(other.mergeThreshold_) {
+      xMax_(other.xMax_), yMax_(other.yMax_), crossingUnits_(other.crossingUnits_),
+      mergeThreshold_(other.mergeThreshold_) {
   crossings_.reserve(16);
   row_ = yMin_ - 1;
 }
@@ -188,7 +199,7 @@ void SpanScanner::buildCrossings(int y) {
   } else {
     sortCrossings(!nextRow || wasMerged);
   }
-  chargeWork(static_cast<int64_t>(crossings_.size()));  // the page's work budget
+  chargeWork(static_cast<int64_t>(crossings_.size()) * crossingUnits_);  // the page's work budget
   row_ = y;
   cursor_ = 0;
   windSum_ = 0;

@@ -7,7 +7,9 @@
 // The scanner reads the edge list without owning it; the list must outlive
 // it and must not change. The crossing list of one row is cached: walking
 // rows top to bottom is linear in segments plus crossings; asking for an
-// earlier row rebuilds from the first segment.
+// earlier row rebuilds from the first segment. Each row's crossings are
+// charged to the page's work budget, more per crossing for long edge lists
+// (see limits::kSegmentsPerCrossingUnit).
 #pragma once
 
 #include <cstdint>
@@ -94,6 +96,7 @@ class SpanScanner {
   const EdgeList* edges_;
   bool evenOdd_;
   int xMin_ = 1, yMin_ = 1, xMax_ = 0, yMax_ = 0;
+  int32_t crossingUnits_ = 1;  // work units charged per crossing
   int row_;
   int firstSegment_ = 0;
   int stopSegment_ = 0;  // first segment past the current row's candidates

@@ -57,6 +57,34 @@ TEST(HostileScanTest, CrossingOrderThatReversesSortsInNLogN) {
   }
 }
 
+// A crossing of a long edge list costs more than one of a short list (its
+// edge is read from memory the caches no longer hold), and the page's work
+// budget counts it so: 1 + segments / kSegmentsPerCrossingUnit units, at
+// most kMaxCrossingUnits. The spans do not depend on it.
+TEST(HostileScanTest, CrossingsOfLongEdgeListsCostMoreWork) {
+  struct Case {
+    int lines;
+    int64_t unitsPerCrossing;
+  };
+  const int32_t perUnit = limits::kSegmentsPerCrossingUnit;
+  const Case cases[] = {{2000, 1}, {3 * perUnit, 4}, {40 * perUnit, limits::kMaxCrossingUnits}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    EdgeList edges(crossingLines(c.lines, 100, 0, 40), kIdentityMatrix, 1, true);
+    edges.sort();
+    ASSERT_GE(edges.size(), c.lines);
+    SpanScanner scanner(&edges, false);
+    WorkBudget budget(0, 0);
+    WorkBudgetScope scope(&budget);
+    std::vector<Span> spans = spansOf(scanner, 20);
+    ASSERT_FALSE(spans.empty());
+    const int64_t crossings = budget.used() / c.unitsPerCrossing;
+    EXPECT_EQ(budget.used() % c.unitsPerCrossing, 0);
+    EXPECT_GE(crossings, c.lines);  // every line crosses the row
+    EXPECT_LE(crossings, edges.size());
+  }
+}
+
 // Saving the state copies each clip path's scanner restarted, without
 // reading the edges again: the copy of a scanner left anywhere gives every
 // row as a fresh scanner does, merged rows included.
