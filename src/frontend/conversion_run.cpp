@@ -140,6 +140,7 @@ struct RunPlan {
   bool numbered = false;
   FILE* multipageFile = nullptr;           // the run's multipage TIFF, or null
   MultipageTiff* multipageImage = nullptr;  // written to only in page order
+  bool encodeAhead = false;  // pages are encoded before their turn (several workers)
   ImageOutputSettings imageSettings;
 };
 
@@ -168,19 +169,23 @@ int32_t jobCount(int32_t requested, int32_t firstPage, int32_t lastPage) {
   return static_cast<int32_t>(std::max<int64_t>(jobs, 1));
 }
 
-// Writes the page in the worker's bitmap; a failure is reported in the
-// page's messages.
-void writePage(PageWorker& worker, const RunPlan& plan, int32_t p, PageOutcome& outcome) {
+// Makes the page's file from the worker's bitmap, ready to save: converted
+// and, when other workers run beside this one, encoded too.
+void preparePage(PageWorker& worker, const RunPlan& plan, int32_t p, PreparedPageImage& page) {
   const ConversionOptions& options = *plan.options;
   const std::string path = pageOutputPath(plan.outputName, p, plan.numbered);
+  preparePageImage(page, p, *worker.device->bitmap(), path.c_str(), plan.multipageFile,
+                   options.xResolution, options.yResolution, plan.bitsPerPixel, options.compression,
+                   options.jpegQuality, options.trimImage, plan.imageSettings, plan.encodeAhead);
+}
+
+// Saves the prepared page; a failure is reported in the page's messages.
+void savePage(const RunPlan& plan, PreparedPageImage& page, PageOutcome& outcome) {
   std::string failure;
-  if (!writePageImage(p, *worker.device->bitmap(), path.c_str(), plan.multipageFile,
-                      *plan.multipageImage, options.xResolution, options.yResolution,
-                      plan.bitsPerPixel, options.compression, options.jpegQuality,
-                      options.trimImage, plan.imageSettings, &failure)) {
+  if (!savePreparedPageImage(page, *plan.multipageImage, &failure)) {
     // The other pages are still converted; the run ends with 1.
-    printMessage(stderr, "Page %d: cannot write '%s': %s\n", p,
-                 plan.multipageFile ? plan.outputName.c_str() : path.c_str(), failure.c_str());
+    printMessage(stderr, "Page %d: cannot write '%s': %s\n", page.pageNumber,
+                 plan.multipageFile ? plan.outputName.c_str() : page.path.c_str(), failure.c_str());
     outcome.notWritten = true;
   }
 }
@@ -237,19 +242,23 @@ void capturing(PageOutcome& outcome, Fn&& fn) {
   for (CapturedMessage& m : capture.takeMessages()) outcome.messages.push_back(std::move(m));
 }
 
-// Converts pages from the queue until none is left. Pages are rendered side
-// by side but written in page order: a worker holds its rendered page until
-// every earlier page is reported. So the pages of a multipage TIFF go in in
-// order, and a page that stops the run leaves no later page written, as on
-// one thread.
+// Converts pages from the queue until none is left. Pages are rendered,
+// converted and encoded side by side but saved in page order: a worker
+// holds its page until every earlier page is reported. So the pages of a
+// multipage TIFF go in in order, and a page that stops the run leaves no
+// later page written, as on one thread.
 void convertQueuedPages(PageWorker& worker, const RunPlan& plan, PageQueue& queue) {
   while (std::optional<int32_t> p = queue.claim()) {
     PageOutcome outcome;
     bool rendered = false;
     capturing(outcome, [&] { rendered = convertPage(worker, plan, *p, outcome); });
     if (rendered && !outcome.failed) {
-      if (!queue.waitForTurn(*p)) return;
-      capturing(outcome, [&] { writePage(worker, plan, *p, outcome); });
+      PreparedPageImage page;
+      capturing(outcome, [&] { preparePage(worker, plan, *p, page); });
+      if (!outcome.failed) {
+        if (!queue.waitForTurn(*p)) return;
+        capturing(outcome, [&] { savePage(plan, page, outcome); });
+      }
     }
     queue.finish(*p, std::move(outcome));
   }
@@ -447,6 +456,7 @@ int runConversion(const ConversionOptions& options) {
     // The debugging dump of content operators writes straight to stdout from
     // deep inside the interpreter; it stays on one thread to keep its order.
     const int32_t jobs = run.settings->printCommands() ? 1 : jobCount(options.jobs, firstPage, lastPage);
+    plan.encodeAhead = jobs > 1;
     PageQueue queue(firstPage, lastPage);
     runPageWorkers(first, jobs, plan, queue);
     if (queue.stopped()) return -1;

@@ -146,6 +146,8 @@ TEST_F(ParallelRunTest, SeveralWorkersGiveTheSameOutputAsOne) {
   const Case cases[] = {
       {"png", 9, 0, "o.png", false, false, false, "", 0, 9, 1},
       {"tiff", 7, 0, "o.tif", true, true, false, "", 0, 1, 1},
+      {"tiff files", 5, 0, "o.tif", false, true, false, "", 0, 5, 1},
+      {"jpeg", 5, 0, "o.jpg", false, false, false, "o0002.jpg", 1, 4, 1},
       {"gate", 9, 0, "o.png", false, false, true, "", 0, 2, 1},
       {"unwritable", 6, 0, "o.png", false, false, false, "o0004.png", 1, 5, 1},
       {"out of memory", 8, 5, "o.png", false, true, false, "", -1, 4, 1},

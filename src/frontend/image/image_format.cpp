@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "frontend/image/image_encoders.h"
+#include "frontend/image/memory_file.h"
 
 std::optional<ImageFormat> imageFormatForPath(const char* path) {
   if (!path) return std::nullopt;
@@ -30,8 +31,37 @@ std::optional<ImageFormat> imageFormatForPath(const char* path) {
   return std::nullopt;
 }
 
+namespace {
+
+bool encode(const KitImage& image, ImageFormat format, FILE* file) {
+  switch (format) {
+    case ImageFormat::Bmp: return encodeBmp(image, file);
+    case ImageFormat::Gif: return encodeGif(image, file);
+    case ImageFormat::Jpeg: return encodeJpeg(image, file);
+    case ImageFormat::Png: return encodePng(image, file);
+    case ImageFormat::Tga: return encodeTga(image, file);
+    case ImageFormat::Pcx: return encodePcx(image, file);
+    case ImageFormat::Pnm: return encodePnm(image, file);
+    case ImageFormat::Tiff: return encodeTiff(image, file);
+  }
+  return false;
+}
+
+}  // namespace
+
+EncodedImage encodeImage(const KitImage& image, ImageFormat format) {
+  EncodedImage out;
+  if (!image.isValid()) return out;
+  FILE* file = openMemoryFile(&out.bytes);
+  if (!file) return out;
+  out.accepted = encode(image, format, file);
+  out.accepted = std::fclose(file) == 0 && out.accepted;
+  if (!out.accepted) out.bytes.clear();
+  return out;
+}
+
 bool saveImage(const KitImage& image, const char* path, ImageFormat format,
-               std::string* failure) {
+               std::string* failure, const EncodedImage* ahead) {
   auto fail = [failure](const char* why) {
     if (failure) *failure = why;
     return false;
@@ -41,16 +71,16 @@ bool saveImage(const KitImage& image, const char* path, ImageFormat format,
   errno = 0;
   FILE* file = std::fopen(path, "w+b");
   if (!file) return fail(std::strerror(errno));
+  // Only a regular file is removed after a failure: a device or pipe named
+  // as the output must stay.
+  struct stat st;
+  const bool regular = fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
   bool ok = false;
-  switch (format) {
-    case ImageFormat::Bmp: ok = encodeBmp(image, file); break;
-    case ImageFormat::Gif: ok = encodeGif(image, file); break;
-    case ImageFormat::Jpeg: ok = encodeJpeg(image, file); break;
-    case ImageFormat::Png: ok = encodePng(image, file); break;
-    case ImageFormat::Tga: ok = encodeTga(image, file); break;
-    case ImageFormat::Pcx: ok = encodePcx(image, file); break;
-    case ImageFormat::Pnm: ok = encodePnm(image, file); break;
-    case ImageFormat::Tiff: ok = encodeTiff(image, file); break;
+  if (ahead && regular) {
+    const size_t n = ahead->bytes.size();
+    ok = ahead->accepted && (n == 0 || std::fwrite(ahead->bytes.data(), 1, n, file) == n);
+  } else {
+    ok = encode(image, format, file);
   }
   std::string why;
   if (!ok) {
@@ -60,10 +90,6 @@ bool saveImage(const KitImage& image, const char* path, ImageFormat format,
       why = errno ? std::strerror(errno) : "the file could not be written";
     }
   }
-  // Only a regular file is removed after a failure: a device or pipe named
-  // as the output must stay.
-  struct stat st;
-  const bool regular = fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
   errno = 0;
   if (std::fclose(file) != 0) {
     if (ok) why = std::strerror(errno);

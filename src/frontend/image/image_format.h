@@ -29,9 +29,21 @@ enum class ImageFormat { Bmp, Gif, Jpeg, Png, Tga, Pcx, Pnm, Tiff };
 // compared ignoring case); nothing for any other or no extension.
 std::optional<ImageFormat> imageFormatForPath(const char* path);
 
+// An image encoded in memory ahead of its save.
+struct EncodedImage {
+  bool accepted = false;  // false: the encoder refused the image
+  std::string bytes;      // the whole file, when accepted
+};
+
+// Encodes the image in format as saveImage writes it to a regular file.
+EncodedImage encodeImage(const KitImage& image, ImageFormat format);
+
 // Writes the whole image to path (created or truncated) in format. On
 // failure, failure (when given) receives the reason: the system's message
 // when the file cannot be created or written, else that the encoder refused
-// the image (for example wider than the format can record).
+// the image (for example wider than the format can record). With ahead (the
+// image encoded by encodeImage), a regular file receives those bytes instead
+// of being encoded again; any other file (a device, a pipe) is encoded to
+// directly as without it.
 bool saveImage(const KitImage& image, const char* path, ImageFormat format,
-               std::string* failure = nullptr);
+               std::string* failure = nullptr, const EncodedImage* ahead = nullptr);

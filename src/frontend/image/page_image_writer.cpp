@@ -56,9 +56,10 @@ bool fail(std::string* failure, const char* why) {
 
 constexpr const char* kNotConverted = "the image could not be converted for this format";
 
-bool writeTiffBranch(KitImage& image, const char* path, FILE* multipageFile,
-                     MultipageTiff& multipageImage, int32_t bitsPerPixel, int32_t compression,
-                     const ImageOutputSettings& settings, std::string* failure) {
+// The conversions the TIFF output asks for (fax shape, black and white,
+// threshold for Group 3/4, forced DPI) and its compression.
+bool convertForTiff(KitImage& image, int32_t bitsPerPixel, int32_t compression,
+                    const ImageOutputSettings& settings, std::string* failure) {
   const bool dither = settings.dither != 0;
   if (isFaxCode(compression) && !shapeForFax(image, compression, dither)) {
     return fail(failure, "the image could not be resampled to the fax width");
@@ -79,26 +80,30 @@ bool writeTiffBranch(KitImage& image, const char* path, FILE* multipageFile,
     image.setYDpi(settings.forceYDpi);
   }
   image.setTiffCompression(tiffCompressionTag(compression));
-  if (multipageFile) {
-    errno = 0;
-    if (multipageImage.appendPage(multipageFile, image)) return true;
-    return fail(failure, std::ferror(multipageFile) && errno ? std::strerror(errno)
-                                                             : "the multipage TIFF page failed");
-  }
-  return saveImage(image, path, ImageFormat::Tiff, failure);
+  return true;
 }
 
-bool convertAndSave(KitImage& image, const char* path, FILE* multipageFile,
-                    MultipageTiff& multipageImage, int32_t bitsPerPixel, int32_t compression,
-                    int32_t jpegQuality, bool trim, const ImageOutputSettings& settings,
-                    std::string* failure) {
-  if (trim && !trimWhiteMargins(image)) return fail(failure, "the image could not be trimmed");
+// Trims the image and converts it for the format the path asks for; the
+// format, or none (failure says why).
+std::optional<ImageFormat> convertForFile(KitImage& image, const char* path,
+                                          int32_t bitsPerPixel, int32_t compression,
+                                          int32_t jpegQuality, bool trim,
+                                          const ImageOutputSettings& settings,
+                                          std::string* failure) {
+  if (trim && !trimWhiteMargins(image)) {
+    fail(failure, "the image could not be trimmed");
+    return std::nullopt;
+  }
   std::optional<ImageFormat> format = imageFormatForPath(path);
-  if (!format) return fail(failure, "no image format is written for this file extension");
+  if (!format) {
+    fail(failure, "no image format is written for this file extension");
+    return std::nullopt;
+  }
+  bool ok = true;
   switch (*format) {
     case ImageFormat::Tiff:
-      return writeTiffBranch(image, path, multipageFile, multipageImage, bitsPerPixel, compression,
-                             settings, failure);
+      ok = convertForTiff(image, bitsPerPixel, compression, settings, failure);
+      break;
     case ImageFormat::Jpeg:
       if (jpegQuality >= kMinJpegQuality && jpegQuality <= kMaxJpegQuality) {
         image.setJpegQuality(jpegQuality);
@@ -106,12 +111,69 @@ bool convertAndSave(KitImage& image, const char* path, FILE* multipageFile,
       break;
     case ImageFormat::Gif:
       if (image.bitsPerPixel() > 8 && !reduceBitDepth(image, 8, settings.dither != 0)) {
-        return fail(failure, kNotConverted);
+        ok = fail(failure, kNotConverted);
       }
       break;
     default: break;
   }
-  return saveImage(image, path, *format, failure);
+  if (!ok) return std::nullopt;
+  return format;
+}
+
+// Steps of writePageImage up to the save: the page image is made, given its
+// resolution and converted; with encodeAhead, a page for a file of its own
+// is encoded in memory too.
+void preparePage(PreparedPageImage& page, KitImage& image, int32_t pageNumber, const char* path,
+                 FILE* multipageFile, int32_t xDpi, int32_t yDpi, int32_t bitsPerPixel,
+                 int32_t compression, int32_t jpegQuality, bool trim,
+                 const ImageOutputSettings& settings, bool encodeAhead) {
+  page.pageNumber = pageNumber;
+  page.path = path ? path : "";
+  page.multipageFile = multipageFile;
+  page.listFiles = settings.listFiles;
+  if (!image.isValid() || !path) {
+    fail(&page.failure, "no page image");
+    return;
+  }
+  page.image = &image;
+  if (settings.forceXDpi > 0 && settings.forceYDpi > 0) {
+    image.setXDpi(settings.forceXDpi);
+    image.setYDpi(settings.forceYDpi);
+  } else {
+    image.setXDpi(xDpi);
+    image.setYDpi(yDpi);
+  }
+  page.format = convertForFile(image, path, bitsPerPixel, compression, jpegQuality, trim, settings,
+                               &page.failure);
+  const bool toMultipage = page.format == ImageFormat::Tiff && multipageFile;
+  if (encodeAhead && page.format && !toMultipage) {
+    page.encoded = encodeImage(image, *page.format);
+    page.encodedAhead = true;
+  }
+}
+
+// Makes the page image from the bitmap in this thread's kit image.
+KitImage* pageImageOf(const RasterBitmap& bitmap, int32_t bitsPerPixel, std::string* failure) {
+  if (depthOfMode(bitmap.mode()) != bitsPerPixel) {
+    fail(failure, "no page image");
+    return nullptr;
+  }
+  // Kept for the next page of this thread, whose image usually has the
+  // same size and reuses the memory.
+  thread_local KitImage image;
+  if (!image.createFromRows(bitmap.data(), bitmap.width(), bitmap.height(), bitsPerPixel,
+                            bitmap.rowSize())) {
+    fail(failure, "the page image could not be made (too large)");
+    return nullptr;
+  }
+  if (bitmap.mode() == RasterColorMode::Rgb8) {
+    // The kit keeps 24-bit pixels as blue, green, red.
+    for (int32_t y = 0; y < image.height(); ++y) {
+      uint8_t* p = image.row(y);
+      for (int32_t x = 0; x < image.width(); ++x, p += 3) std::swap(p[0], p[2]);
+    }
+  }
+  return &image;
 }
 
 }  // namespace
@@ -140,19 +202,43 @@ bool writeKitPage(KitImage& image, int32_t pageNumber, const char* path, FILE* m
                   MultipageTiff& multipageImage, int32_t xDpi, int32_t yDpi, int32_t bitsPerPixel,
                   int32_t compression, int32_t jpegQuality, bool trim,
                   const ImageOutputSettings& settings, std::string* failure) {
-  if (!image.isValid() || !path) return fail(failure, "no page image");
-  if (settings.forceXDpi > 0 && settings.forceYDpi > 0) {
-    image.setXDpi(settings.forceXDpi);
-    image.setYDpi(settings.forceYDpi);
+  PreparedPageImage page;
+  preparePage(page, image, pageNumber, path, multipageFile, xDpi, yDpi, bitsPerPixel, compression,
+              jpegQuality, trim, settings, false);
+  return savePreparedPageImage(page, multipageImage, failure);
+}
+
+bool preparePageImage(PreparedPageImage& page, int32_t pageNumber, const RasterBitmap& bitmap,
+                      const char* path, FILE* multipageFile, int32_t xDpi, int32_t yDpi,
+                      int32_t bitsPerPixel, int32_t compression, int32_t jpegQuality, bool trim,
+                      const ImageOutputSettings& settings, bool encodeAhead) {
+  page = PreparedPageImage{};
+  KitImage* image = pageImageOf(bitmap, bitsPerPixel, &page.failure);
+  if (!image) return false;
+  preparePage(page, *image, pageNumber, path, multipageFile, xDpi, yDpi, bitsPerPixel, compression,
+              jpegQuality, trim, settings, encodeAhead);
+  return page.format.has_value();
+}
+
+bool savePreparedPageImage(PreparedPageImage& page, MultipageTiff& multipageImage,
+                           std::string* failure) {
+  // Nothing is printed for a page whose image could not be made.
+  if (!page.image) return fail(failure, page.failure.c_str());
+  bool ok = false;
+  if (!page.format) {
+    ok = fail(failure, page.failure.c_str());
+  } else if (*page.format == ImageFormat::Tiff && page.multipageFile) {
+    errno = 0;
+    ok = multipageImage.appendPage(page.multipageFile, *page.image);
+    if (!ok) {
+      fail(failure, std::ferror(page.multipageFile) && errno ? std::strerror(errno)
+                                                             : "the multipage TIFF page failed");
+    }
   } else {
-    image.setXDpi(xDpi);
-    image.setYDpi(yDpi);
+    ok = saveImage(*page.image, page.path.c_str(), *page.format, failure,
+                   page.encodedAhead ? &page.encoded : nullptr);
   }
-  bool ok = convertAndSave(image, path, multipageFile, multipageImage, bitsPerPixel, compression,
-                           jpegQuality, trim, settings, failure);
-  if (settings.listFiles) {
-    printMessage(stdout, "Page %d is: %s\n", pageNumber, path);
-  }
+  if (page.listFiles) printMessage(stdout, "Page %d is: %s\n", page.pageNumber, page.path.c_str());
   return ok;
 }
 
@@ -160,23 +246,10 @@ bool writePageImage(int32_t pageNumber, const RasterBitmap& bitmap, const char* 
                     FILE* multipageFile, MultipageTiff& multipageImage, int32_t xDpi, int32_t yDpi,
                     int32_t bitsPerPixel, int32_t compression, int32_t jpegQuality, bool trim,
                     const ImageOutputSettings& settings, std::string* failure) {
-  if (depthOfMode(bitmap.mode()) != bitsPerPixel) return fail(failure, "no page image");
-  // Kept for the next page of this thread, whose image usually has the
-  // same size and reuses the memory.
-  thread_local KitImage image;
-  if (!image.createFromRows(bitmap.data(), bitmap.width(), bitmap.height(), bitsPerPixel,
-                            bitmap.rowSize())) {
-    return fail(failure, "the page image could not be made (too large)");
-  }
-  if (bitmap.mode() == RasterColorMode::Rgb8) {
-    // The kit keeps 24-bit pixels as blue, green, red.
-    for (int32_t y = 0; y < image.height(); ++y) {
-      uint8_t* p = image.row(y);
-      for (int32_t x = 0; x < image.width(); ++x, p += 3) std::swap(p[0], p[2]);
-    }
-  }
-  return writeKitPage(image, pageNumber, path, multipageFile, multipageImage, xDpi, yDpi,
-                      bitsPerPixel, compression, jpegQuality, trim, settings, failure);
+  PreparedPageImage page;
+  preparePageImage(page, pageNumber, bitmap, path, multipageFile, xDpi, yDpi, bitsPerPixel,
+                   compression, jpegQuality, trim, settings, false);
+  return savePreparedPageImage(page, multipageImage, failure);
 }
 
 bool writePageImage(int32_t pageNumber, const RasterBitmap& bitmap, const char* path,

@@ -19,8 +19,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
+#include "frontend/image/image_format.h"
 #include "frontend/image/kit_image.h"
 
 class MultipageTiff;
@@ -92,3 +94,31 @@ bool writeKitPage(KitImage& image, int32_t pageNumber, const char* path, FILE* m
                   MultipageTiff& multipageImage, int32_t xDpi, int32_t yDpi, int32_t bitsPerPixel,
                   int32_t compression, int32_t jpegQuality, bool trim,
                   const ImageOutputSettings& settings, std::string* failure = nullptr);
+
+// writePageImage in two halves, for pages rendered side by side: the first
+// makes the page image (in this thread's kit image), converts it and, with
+// encodeAhead, encodes a page for a file of its own in memory, all without
+// touching the output; the second, in page order, saves the page (the
+// multipage TIFF gets its pages only here) and prints the "-listfiles" line.
+// Together they write the same bytes and report the same outcome as
+// writePageImage. The prepared page refers to the kit image of the thread
+// that prepared it and must be saved on that thread, before it prepares
+// another.
+struct PreparedPageImage {
+  KitImage* image = nullptr;  // null: no page image was made
+  int32_t pageNumber = 0;
+  std::string path;
+  FILE* multipageFile = nullptr;
+  bool listFiles = false;
+  std::optional<ImageFormat> format;  // none: converting failed
+  std::string failure;                // why, when it failed
+  bool encodedAhead = false;
+  EncodedImage encoded;
+};
+// False when the page cannot be saved (the save then reports why).
+bool preparePageImage(PreparedPageImage& page, int32_t pageNumber, const RasterBitmap& bitmap,
+                      const char* path, FILE* multipageFile, int32_t xDpi, int32_t yDpi,
+                      int32_t bitsPerPixel, int32_t compression, int32_t jpegQuality, bool trim,
+                      const ImageOutputSettings& settings, bool encodeAhead);
+bool savePreparedPageImage(PreparedPageImage& page, MultipageTiff& multipageImage,
+                           std::string* failure = nullptr);

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "frontend/image/depth_reduction.h"
 #include "frontend/image/image_format.h"
@@ -192,6 +194,53 @@ TEST(ImageEncodersTest, RefusalsLeaveNoFile) {
   EXPECT_FALSE(std::filesystem::exists(tif));
   EXPECT_FALSE(saveImage(source(Kind::Gray), dir.at("missing/dir.png").c_str(), ImageFormat::Png));
   EXPECT_TRUE(dir.files().empty());
+}
+
+// Pages encoded ahead of their save (several workers) must give the very
+// file a direct save writes, refusals included; the TIFF writer seeks and
+// reads back what it wrote, so the in-memory stream must behave as a file.
+TEST(ImageEncodersTest, EncodingAheadWritesTheSameFile) {
+  auto bytesOf = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  struct Case {
+    const char* ext;
+    Kind kind;
+    int tiffCompression;  // 0: the default
+  };
+  const Case cases[] = {
+      {"bmp", Kind::Palette, 0}, {"gif", Kind::Bit, 0},  {"jpg", Kind::Color, 0},
+      {"png", Kind::Gray, 0},    {"png", Kind::Color, 0}, {"tga", Kind::Color, 0},
+      {"pcx", Kind::Color, 0},   {"pnm", Kind::Bit, 0},   {"tif", Kind::Color, 5},
+      {"tif", Kind::Bit, 4},     {"tif", Kind::Gray, 7},
+  };
+  ScratchFolder dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ext << " " << name(c.kind) << " " << c.tiffCompression);
+    KitImage image = source(c.kind, 300);
+    if (c.tiffCompression) image.setTiffCompression(c.tiffCompression);
+    const std::string direct = dir.at(std::string("direct.") + c.ext);
+    const std::string ahead = dir.at(std::string("ahead.") + c.ext);
+    const ImageFormat format = *imageFormatForPath(direct.c_str());
+    ASSERT_TRUE(saveImage(image, direct.c_str(), format));
+    const EncodedImage encoded = encodeImage(image, format);
+    ASSERT_TRUE(encoded.accepted);
+    EXPECT_TRUE(encoded.bytes == bytesOf(direct));
+    ASSERT_TRUE(saveImage(image, ahead.c_str(), format, nullptr, &encoded));
+    EXPECT_TRUE(bytesOf(ahead) == bytesOf(direct));
+  }
+  // A refusal found ahead is reported at the save as without it, and the
+  // file it created is gone.
+  const KitImage color = source(Kind::Color);
+  const std::string gif = dir.at("refused.gif");
+  const EncodedImage refused = encodeImage(color, ImageFormat::Gif);
+  EXPECT_FALSE(refused.accepted);
+  std::string direct, ahead;
+  EXPECT_FALSE(saveImage(color, gif.c_str(), ImageFormat::Gif, &direct));
+  EXPECT_FALSE(saveImage(color, gif.c_str(), ImageFormat::Gif, &ahead, &refused));
+  EXPECT_EQ(ahead, direct);
+  EXPECT_FALSE(std::filesystem::exists(gif));
 }
 
 TEST(TiffWriterTest, TagsAndPixelsForEveryCompression) {
