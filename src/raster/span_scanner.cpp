@@ -98,7 +98,8 @@ SpanScanner::SpanScanner(const EdgeList* edges, bool evenOdd) : edges_(edges), e
     yMin_ = static_cast<int>(std::floor((*edges)[0].upperY()));
     yMax_ = static_cast<int>(std::floor(yHi));
   }
-  crossingUnits_ = std::min(1 + n / limits::kSegmentsPerCrossingUnit, limits::kMaxCrossingUnits);
+  crossingUnits_ = std::min(limits::kCrossingUnits + n / limits::kSegmentsPerCrossingUnit,
+                            limits::kMaxCrossingUnits);
   row_ = yMin_ - 1;
 }
 
@@ -124,8 +125,12 @@ void SpanScanner::coverageBox(int* x0, int* y0, int* x1, int* y1) const {
 void SpanScanner::buildCrossings(int y) {
   const std::vector<EdgeSegment>& segs = edges_->segments();
   const int count = static_cast<int>(segs.size());
-  const bool nextRow = y == row_ + 1 && row_ >= yMin_;
-  int i = y < row_ ? 0 : firstSegment_;
+  // Going down keeps the crossing list: the segments that reach row y are
+  // those of the last row that still do, and those starting below it.
+  const bool forward = y > row_ && row_ >= yMin_;
+  const bool nextRow = forward && y == row_ + 1;
+  const int start = y < row_ ? 0 : firstSegment_;
+  int i = start;
   const double yd = y;
   while (i < count && segs[i].y0 < yd && segs[i].y1 < yd) ++i;
   const int first = i;
@@ -133,6 +138,9 @@ void SpanScanner::buildCrossings(int y) {
   // only moves forward while rows go down.
   int stop = (y >= row_ && stopSegment_ > first) ? stopSegment_ : first;
   while (stop < count && segs[stop].upperY() < yd + 1) ++stop;
+  // Segments read to find the crossings beyond those carried from the row
+  // above, charged with the crossings.
+  const int read = (first - start) + (stop - (forward ? std::max(first, stopSegment_) : first));
 
   Crossing c;
   const bool wasMerged = merged_;
@@ -157,11 +165,12 @@ void SpanScanner::buildCrossings(int y) {
         carried_.push_back(bottomColumn(segs[k], y));
       }
     }
-  } else if (nextRow) {
-    // Walking down one row: the previous row's crossings are recomputed in
-    // place and segments that started reaching this row are appended. In
-    // x order the list is then nearly sorted; the segments are visited in
-    // that order, scattered over the list, so a few are fetched ahead.
+  } else if (forward) {
+    // Walking down: the previous row's crossings are recomputed in place
+    // and segments that started reaching this row are appended. One row
+    // down, in x order the list is then nearly sorted; the segments are
+    // visited in that order, scattered over the list, so a few are fetched
+    // ahead.
     constexpr size_t kFetchAhead = 8;
     const size_t n = crossings_.size();
     size_t kept = 0;
@@ -188,7 +197,7 @@ void SpanScanner::buildCrossings(int y) {
   if (merged_) {
     if (!(nextRow && wasMerged)) {
       // Entering merged rows: segment order, and each one's bottom column.
-      if (nextRow) {
+      if (forward) {
         std::sort(crossings_.begin(), crossings_.end(),
                   [](const Crossing& a, const Crossing& b) { return a.segment < b.segment; });
       }
@@ -199,7 +208,7 @@ void SpanScanner::buildCrossings(int y) {
   } else {
     sortCrossings(!nextRow || wasMerged);
   }
-  chargeWork(static_cast<int64_t>(crossings_.size()) * crossingUnits_);  // the page's work budget
+  chargeWork(static_cast<int64_t>(crossings_.size()) * crossingUnits_ + read);  // the page's work budget
   row_ = y;
   cursor_ = 0;
   windSum_ = 0;

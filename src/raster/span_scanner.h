@@ -9,7 +9,7 @@
 // rows top to bottom is linear in segments plus crossings; asking for an
 // earlier row rebuilds from the first segment. Each row's crossings are
 // charged to the page's work budget, more per crossing for long edge lists
-// (see limits::kSegmentsPerCrossingUnit).
+// (see limits::kCrossingUnits).
 #pragma once
 
 #include <cstdint>

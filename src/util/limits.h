@@ -178,12 +178,13 @@ inline constexpr int64_t kMaxDashPieces = 100000;
 // take minutes. A fill over the budget draws nothing. 1e9 is 5 to 10 s of
 // work, far above real pages (10,000 page-high hatch lines at 600 dpi: 5e8).
 inline constexpr int64_t kMaxFillCrossings = 1000000000;
-// A crossing reads its edge from the shape's edge list; once the list no
-// longer fits the processor's caches that read costs several times a
-// crossing's arithmetic. The page's work budget counts a crossing of a
-// shape of n segments as 1 + n / kSegmentsPerCrossingUnit units (at most
-// kMaxCrossingUnits).
-inline constexpr int32_t kSegmentsPerCrossingUnit = 8192;
+// A crossing costs several times a composited pixel (an edge is read and
+// placed in the row, the row sorted and walked), and more once the shape's
+// edge list no longer fits the processor's caches. The page's work budget
+// counts a crossing of a shape of n segments as kCrossingUnits +
+// n / kSegmentsPerCrossingUnit units, at most kMaxCrossingUnits.
+inline constexpr int32_t kCrossingUnits = 4;
+inline constexpr int32_t kSegmentsPerCrossingUnit = 4096;
 inline constexpr int32_t kMaxCrossingUnits = 32;
 // Halftone screen side in cells (config input); the stochastic build is
 // quadratic in the cell count.

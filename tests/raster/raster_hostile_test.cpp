@@ -57,17 +57,61 @@ TEST(HostileScanTest, CrossingOrderThatReversesSortsInNLogN) {
   }
 }
 
+// Rows asked for going down with gaps (a fill that skips empty rows under a
+// clip path) carry the crossing list down instead of reading again every
+// segment between the first live edge and the row: here two page-high
+// edges come first, so reading again would cost every segment above the
+// row, for each row asked (1.6e9 reads, a few seconds). The work budget
+// counts the segments read.
+TEST(HostileScanTest, RowsAskedWithGapsDoNotReadEverySegmentAgain) {
+  constexpr int kHeight = 40000;
+  RasterPath path;
+  path.beginSubpath(0, 0);
+  path.appendLine(1, kHeight);
+  path.appendLine(2, 0);
+  path.closeSubpath();
+  for (int k = 0; k < kHeight; ++k) {  // a small square in every row
+    path.beginSubpath(10, k + 0.25);
+    path.appendLine(11, k + 0.25);
+    path.appendLine(11, k + 0.75);
+    path.appendLine(10, k + 0.75);
+    path.closeSubpath();
+  }
+  EdgeList edges(path, kIdentityMatrix, 1, true);
+  edges.sort();
+  SpanScanner skipping(&edges, false);
+  WorkBudget budget(0, 0);
+  WorkBudgetScope scope(&budget);
+  int checked = 0;
+  for (int y = 0; y < kHeight; y += 2) {
+    const std::vector<Span> spans = spansOf(skipping, y);
+    ASSERT_EQ(spans.size(), 2u) << y;
+    if (y % 4000 == 0) {
+      SCOPED_TRACE(y);
+      SpanScanner fresh(&edges, false);
+      EXPECT_EQ(spans, spansOf(fresh, y));
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, kHeight / 4000);
+  // Each segment read about once, each row's few crossings counted (32
+  // units each in a list this long); reading again would count 1.6e9.
+  EXPECT_LT(budget.used(), 50 * static_cast<int64_t>(edges.size()));
+}
+
 // A crossing of a long edge list costs more than one of a short list (its
 // edge is read from memory the caches no longer hold), and the page's work
-// budget counts it so: 1 + segments / kSegmentsPerCrossingUnit units, at
-// most kMaxCrossingUnits. The spans do not depend on it.
+// budget counts it so: kCrossingUnits + segments / kSegmentsPerCrossingUnit
+// units, at most kMaxCrossingUnits.
 TEST(HostileScanTest, CrossingsOfLongEdgeListsCostMoreWork) {
   struct Case {
     int lines;
     int64_t unitsPerCrossing;
   };
   const int32_t perUnit = limits::kSegmentsPerCrossingUnit;
-  const Case cases[] = {{2000, 1}, {3 * perUnit, 4}, {40 * perUnit, limits::kMaxCrossingUnits}};
+  const Case cases[] = {{2000, limits::kCrossingUnits},
+                        {3 * perUnit, limits::kCrossingUnits + 3},
+                        {40 * perUnit, limits::kMaxCrossingUnits}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines);
     EdgeList edges(crossingLines(c.lines, 100, 0, 40), kIdentityMatrix, 1, true);
@@ -78,8 +122,10 @@ TEST(HostileScanTest, CrossingsOfLongEdgeListsCostMoreWork) {
     WorkBudgetScope scope(&budget);
     std::vector<Span> spans = spansOf(scanner, 20);
     ASSERT_FALSE(spans.empty());
-    const int64_t crossings = budget.used() / c.unitsPerCrossing;
-    EXPECT_EQ(budget.used() % c.unitsPerCrossing, 0);
+    // The first row reads every segment (all start above it) once more.
+    const int64_t crossingUnits = budget.used() - edges.size();
+    const int64_t crossings = crossingUnits / c.unitsPerCrossing;
+    EXPECT_EQ(crossingUnits % c.unitsPerCrossing, 0);
     EXPECT_GE(crossings, c.lines);  // every line crosses the row
     EXPECT_LE(crossings, edges.size());
   }
