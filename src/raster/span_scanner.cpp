@@ -291,6 +291,7 @@ bool SpanScanner::containsPoint(int x, int y) {
 
 void SpanScanner::clearOutside(int x0, int step, int n, int y, uint8_t* inside) {
   if (y != row_) buildCrossings(y);
+  chargeWork(n);  // a point tested is work as a pixel drawn is
   const std::vector<Crossing>& crossings = rowCrossings();
   const size_t count = crossings.size();
   size_t i = 0;

@@ -7,7 +7,8 @@
 //
 // Units of work (1 each): a content operator, a path segment given to the
 // rasterizer, an edge segment read by scan conversion, a glyph drawn, a
-// pixel composited and a byte produced by a decoding filter. An edge
+// pixel composited or tested against a clip path and a byte produced by a
+// decoding filter. An edge
 // crossing of a scan-converted (sub)row counts several (see
 // limits::kCrossingUnits). Memory is
 // counted in bytes of page-sized bitmaps and decoded images that are held

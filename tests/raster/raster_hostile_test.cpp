@@ -220,6 +220,24 @@ TEST(HostileScanTest, InsideRowsAnswerAsContainsPoint) {
   }
 }
 
+// Testing points against a clip path is work even when every point is
+// outside (an image drawn again and again under a clip that leaves it out):
+// the page's budget counts each point tested, also in a row whose crossings
+// are already built.
+TEST(HostileScanTest, PointsTestedAgainstAClipPathCountAsWork) {
+  ClipRegion clip(2.5, 1.2, 195.3, 58.7, false);
+  clip.intersectPath(crossingLines(1200, 200, 3, 57), kIdentityMatrix, 1, false);
+  ASSERT_EQ(clip.pathCount(), 1);
+  std::vector<uint8_t> inside(206);
+  WorkBudget budget(0, 0);
+  WorkBudgetScope scope(&budget);
+  clip.insideRow(-3, 202, 30, inside.data());
+  const int64_t before = budget.used();
+  clip.insideRow(-3, 202, 30, inside.data());
+  EXPECT_GE(budget.used() - before, 190);  // the columns inside the clip's box
+  EXPECT_LE(budget.used() - before, 206);
+}
+
 // The 4 coverage bits of page pixel x in subrow i.
 int nibble(const CoverageBuffer& b, int i, int x) {
   return (b.row(i)[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0f;
