@@ -120,10 +120,11 @@ std::optional<ImageFormat> convertForFile(KitImage& image, const char* path,
   return format;
 }
 
-// Steps of writePageImage up to the save: the page image is made, given its
-// resolution and converted; with encodeAhead, a page for a file of its own
-// is encoded in memory too.
-void preparePage(PreparedPageImage& page, KitImage& image, int32_t pageNumber, const char* path,
+// Steps of writePageImage up to the save: the page image (null when it
+// could not be made, page.failure saying why) is given its resolution and
+// converted; with encodeAhead, a page for a file of its own is encoded in
+// memory too.
+void preparePage(PreparedPageImage& page, KitImage* made, int32_t pageNumber, const char* path,
                  FILE* multipageFile, int32_t xDpi, int32_t yDpi, int32_t bitsPerPixel,
                  int32_t compression, int32_t jpegQuality, bool trim,
                  const ImageOutputSettings& settings, bool encodeAhead) {
@@ -131,6 +132,8 @@ void preparePage(PreparedPageImage& page, KitImage& image, int32_t pageNumber, c
   page.path = path ? path : "";
   page.multipageFile = multipageFile;
   page.listFiles = settings.listFiles;
+  if (!made) return;
+  KitImage& image = *made;
   if (!image.isValid() || !path) {
     fail(&page.failure, "no page image");
     return;
@@ -203,7 +206,7 @@ bool writeKitPage(KitImage& image, int32_t pageNumber, const char* path, FILE* m
                   int32_t compression, int32_t jpegQuality, bool trim,
                   const ImageOutputSettings& settings, std::string* failure) {
   PreparedPageImage page;
-  preparePage(page, image, pageNumber, path, multipageFile, xDpi, yDpi, bitsPerPixel, compression,
+  preparePage(page, &image, pageNumber, path, multipageFile, xDpi, yDpi, bitsPerPixel, compression,
               jpegQuality, trim, settings, false);
   return savePreparedPageImage(page, multipageImage, failure);
 }
@@ -214,8 +217,7 @@ bool preparePageImage(PreparedPageImage& page, int32_t pageNumber, const RasterB
                       const ImageOutputSettings& settings, bool encodeAhead) {
   page = PreparedPageImage{};
   KitImage* image = pageImageOf(bitmap, bitsPerPixel, &page.failure);
-  if (!image) return false;
-  preparePage(page, *image, pageNumber, path, multipageFile, xDpi, yDpi, bitsPerPixel, compression,
+  preparePage(page, image, pageNumber, path, multipageFile, xDpi, yDpi, bitsPerPixel, compression,
               jpegQuality, trim, settings, encodeAhead);
   return page.format.has_value();
 }

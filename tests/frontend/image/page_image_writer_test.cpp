@@ -160,6 +160,29 @@ TEST(PageImageWriterTest, ListsEachWrittenPageButNotAPageThatCouldNotBeMade) {
   EXPECT_EQ(dir.files(), (std::vector<std::string>{"a.png", "c.png"}));
 }
 
+// Prepared ahead (several workers), a page whose image could not be made
+// still names its page and file for the run's report, and saving it writes
+// and lists nothing.
+TEST(PageImageWriterTest, PreparedPageThatCouldNotBeMadeKeepsItsName) {
+  ScratchFolder dir;
+  auto bitmap = page(8, 8, RasterColorMode::Bgr8, scene);
+  ImageOutputSettings settings;
+  settings.listFiles = true;
+  PreparedPageImage prepared;
+  const std::string path = dir.at("b.png");
+  EXPECT_FALSE(preparePageImage(prepared, 4, *bitmap, path.c_str(), nullptr, 150, 150, 8, 32773,
+                                100, false, settings, true));
+  EXPECT_EQ(prepared.pageNumber, 4);
+  EXPECT_EQ(prepared.path, path);
+  MultipageTiff multipage;
+  std::string failure;
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(savePreparedPageImage(prepared, multipage, &failure));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(failure, "no page image");
+  EXPECT_TRUE(dir.files().empty());
+}
+
 TEST(PageImageWriterTest, ForcedDpiNeedsBothValues) {
   struct Case {
     int forceX, forceY;
