@@ -26,4 +26,13 @@ public:
     (void)end;
     return false;
   }
+
+  // Where the first "endstream" keyword at or after file offset `start`
+  // lies, for a stream whose dictionary gives no usable "Length". False when
+  // there is none or nothing can be searched.
+  virtual bool endstreamAfter(int64_t start, int64_t* at) {
+    (void)start;
+    (void)at;
+    return false;
+  }
 };

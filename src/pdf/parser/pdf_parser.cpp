@@ -1,5 +1,6 @@
 #include "pdf/parser/pdf_parser.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "filters/filter_chain.h"
@@ -148,15 +149,29 @@ PdfObject PdfParser::buildStream(PdfObject dict, const ObjectDecrypter* decrypte
   lexer_->skipLine();  // the end of the "stream" line
   const int64_t pos = lexer_->position();
 
-  PdfObject lengthObj = dict.getDict()->find("Length");
-  if (!lengthObj.isInt()) return PdfObject();
-  int64_t length = lengthObj.getInt();
-  int64_t end = 0;
-  if (resolver_ && resolver_->streamEnd(pos, &end)) length = end - pos;
-
   PdfStream* current = lexer_->currentStream();
   if (!current) return PdfObject();
   ByteSource* source = current->source();
+
+  PdfObject lengthObj = dict.getDict()->find("Length");
+  int64_t length = 0;
+  int64_t end = 0;
+  if (resolver_ && resolver_->streamEnd(pos, &end)) {
+    length = end - pos;
+  } else if (lengthObj.isInt()) {
+    length = lengthObj.getInt();
+  } else if (resolver_ && resolver_->endstreamAfter(pos, &end)) {
+    // No usable "Length": the data runs to the next "endstream", less the
+    // end-of-line marker before it (ISO 32000-1, 7.3.8.1).
+    length = end - pos;
+    current->seek(std::max(pos, end - 2), false);
+    const int before = length >= 2 ? current->nextByte() : -1;
+    const int last = length >= 1 ? current->nextByte() : -1;
+    if (last == '\n' || last == '\r') --length;
+    if (last == '\n' && before == '\r') --length;
+  } else {
+    return PdfObject();
+  }
 
   // Look for "endstream" where Length says the data ends; without it the
   // stream runs on (a limited source still stops at the end of the file).

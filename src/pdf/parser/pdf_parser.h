@@ -10,7 +10,8 @@
 // Malformed input never stops it: an unterminated array or dictionary ends
 // with what was read; a dictionary key that is not a Name is skipped; a key
 // followed by the end or an Error token ends the dictionary; a stream with a
-// missing or non-integer "Length" is an Error object; a stream whose Length
+// missing or non-integer "Length" runs to the next "endstream" the resolver
+// finds (an Error object without one); a stream whose Length
 // does not lead to "endstream" runs on for limits::kStreamLengthRunOn more
 // bytes (bounded by the end of the file); containers nested deeper than
 // limits::kMaxObjectNesting are skipped whole and read as one Error object.

@@ -33,7 +33,8 @@ ObjectGroup::ObjectGroup(XrefTable* table, int32_t streamNum) : table_(table), s
 }
 
 int64_t ObjectGroup::byteSize() const {
-  return int64_t(data_.capacity()) + int64_t(numbers_.capacity() + offsets_.capacity()) * 4;
+  return int64_t(data_.capacity()) + int64_t(numbers_.capacity() + offsets_.capacity()) * 4 +
+         int64_t(byNumber_.capacity()) * 8;
 }
 
 void ObjectGroup::load() {
@@ -94,8 +95,19 @@ void ObjectGroup::load() {
   offsets_ = std::move(offsets);
 }
 
+int32_t ObjectGroup::indexOf(int32_t objNum) const {
+  if (byNumber_.empty() && count() > 0) {
+    byNumber_.reserve(numbers_.size());
+    for (int32_t i = 0; i < count(); ++i) byNumber_.emplace_back(numbers_[size_t(i)], i);
+    std::sort(byNumber_.begin(), byNumber_.end());
+  }
+  auto it = std::lower_bound(byNumber_.begin(), byNumber_.end(), std::make_pair(objNum, int32_t{0}));
+  return it != byNumber_.end() && it->first == objNum ? it->second : -1;
+}
+
 PdfObject ObjectGroup::objectAt(int32_t index, int32_t objNum, int64_t* sourceBytes) const {
-  if (index < 0 || index >= count() || numbers_[size_t(index)] != objNum) return PdfObject::makeNull();
+  if (index < 0 || index >= count() || numbers_[size_t(index)] != objNum) index = indexOf(objNum);
+  if (index < 0) return PdfObject::makeNull();
   // Object i spans from its offset to the next one's (the last: to the end).
   const int64_t length = int64_t(data_.size());
   const int64_t start = first_ + offsets_[size_t(index)];

@@ -8,9 +8,15 @@
 // A stream with a bad "N" (not above 0, above limits::kMaxXrefObjects, or
 // more pairs than its bytes can hold), a bad "First" or a bad header leaves
 // the group empty: every look-up then yields Null.
+//
+// A look-up names the object's index as the cross-reference entry gives it.
+// When the header records another object there, the object is looked up by
+// its number instead: writers that store the index in a 2-byte field wrap it
+// past 65535 in streams of more objects, and other writers number it wrongly.
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "pdf/object/checked_allocator.h"
@@ -30,12 +36,16 @@ public:
   // Bytes the group holds (decoded data and header), for the table's cache
   // bound.
   int64_t byteSize() const;
-  // Parses the object at index if it was recorded under objNum; else Null.
-  // *sourceBytes receives the length of its slice of the data.
+  // Parses the object recorded under objNum, at index or (when the header
+  // has another object there) at the first entry recorded under objNum;
+  // Null when there is none. *sourceBytes receives the length of its slice
+  // of the data.
   PdfObject objectAt(int32_t index, int32_t objNum, int64_t* sourceBytes) const;
 
 private:
   void load();
+  // The index of the first entry recorded under objNum, or -1.
+  int32_t indexOf(int32_t objNum) const;
 
   XrefTable* table_;
   int32_t streamNum_;
@@ -43,4 +53,7 @@ private:
   int64_t first_ = 0;             // where the objects start in data_
   std::vector<int32_t> numbers_;  // object number of each entry
   std::vector<int32_t> offsets_;  // offset of each entry, relative to first_
+  // (object number, index) of every entry, sorted; made on the first look-up
+  // whose index does not match.
+  mutable std::vector<std::pair<int32_t, int32_t>> byNumber_;
 };

@@ -85,7 +85,9 @@ bool XrefTable::rebuild() {
     end = *it;
   }
   if (!trailer_.isDict() && xrefStreamPos_ >= 0) adoptXrefStreamChain();
-  return trailer_.isDict();
+  // Objects without a trailer still make a table: the catalog is then
+  // looked for among them.
+  return trailer_.isDict() || !slots_.empty();
 }
 
 bool XrefTable::readRebuildTrailer(int64_t at, int64_t end) {

@@ -1,6 +1,8 @@
 #include "pdf/xref/xref_table.h"
 
 #include <algorithm>
+#include <cstring>
+#include <tuple>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -73,6 +75,9 @@ XrefTable::XrefTable(ByteSource* source) : source_(source), objects_(kMaxCachedO
       ok = false;
     }
   }
+  // A table that lists an object where none can start is rebuilt like one
+  // that does not read: its other offsets are no more to be trusted.
+  if (ok && hasImpossibleOffset()) ok = false;
   if (!ok && !rebuild()) {
     error_ = kErrorDamaged;
     return;
@@ -82,6 +87,68 @@ XrefTable::XrefTable(ByteSource* source) : source_(source), objects_(kMaxCachedO
 }
 
 XrefTable::~XrefTable() = default;
+
+bool XrefTable::hasImpossibleOffset() {
+  source_->seek(0, true);
+  const int64_t fileEnd = source_->position();
+  const XrefSlotTable& slots = slots_;  // reading allocates no page
+  for (int32_t num = 0; num < size(); ++num) {
+    const XrefSlot& s = slots[size_t(num)];
+    if (s.kind == XrefSlotKind::InFile && start_ + int64_t(s.offset) >= fileEnd) return true;
+  }
+  return false;
+}
+
+bool XrefTable::rescan() {
+  XrefSlotTable slots;
+  std::swap(slots, slots_);
+  PdfObject trailer = std::move(trailer_);
+  const ObjectRef catalogRef = catalogRef_;
+  std::vector<int64_t> streamEnds = std::move(streamEnds_);
+  const bool rebuilt = rebuilt_;
+  if (rebuild() && !slots_.empty()) {
+    bindResolver(trailer_, this, 0);
+    return true;
+  }
+  std::swap(slots, slots_);
+  trailer_ = std::move(trailer);
+  catalogRef_ = catalogRef;
+  streamEnds_ = std::move(streamEnds);
+  rebuilt_ = rebuilt;
+  return false;
+}
+
+std::vector<ObjectRef> XrefTable::objectsInFileOrder() const {
+  // Where each object stands: its own offset, or its object stream's offset
+  // and its index there (objects of a stream that is not itself in the file
+  // go last).
+  struct Place {
+    uint32_t offset;
+    int32_t index;
+    int32_t num;
+  };
+  std::vector<Place> places;
+  for (int32_t num = 0; num < size(); ++num) {
+    const XrefSlot& s = slots_[size_t(num)];
+    if (s.kind == XrefSlotKind::InFile && s.offset != XrefSlot::kUnset) {
+      places.push_back({s.offset, -1, num});
+    } else if (s.kind == XrefSlotKind::Compressed) {
+      const XrefSlot* stream = s.offset <= uint32_t(INT32_MAX) ? slot(int32_t(s.offset)) : nullptr;
+      const bool inFile = stream && stream->kind == XrefSlotKind::InFile;
+      places.push_back({inFile ? stream->offset : XrefSlot::kUnset, s.gen, num});
+    }
+  }
+  std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+    return std::tie(a.offset, a.index, a.num) < std::tie(b.offset, b.index, b.num);
+  });
+  std::vector<ObjectRef> refs;
+  refs.reserve(places.size());
+  for (const Place& p : places) {
+    const XrefSlot& s = slots_[size_t(p.num)];
+    refs.push_back({p.num, s.kind == XrefSlotKind::InFile ? s.gen : 0});
+  }
+  return refs;
+}
 
 uint32_t XrefTable::findStartXref() {
   char buf[kStartXrefWindow];
@@ -210,6 +277,44 @@ bool XrefTable::streamEnd(int64_t start, int64_t* end) const {
   if (it == streamEnds_.end()) return false;
   *end = *it;
   return true;
+}
+
+bool XrefTable::endstreamAfter(int64_t start, int64_t* at) {
+  if (!endstreamKeywordsFound_) {
+    endstreamKeywordsFound_ = true;
+    findEndstreamKeywords();
+  }
+  auto it = std::lower_bound(endstreamKeywords_.begin(), endstreamKeywords_.end(), start);
+  if (it == endstreamKeywords_.end()) return false;
+  *at = *it;
+  return true;
+}
+
+void XrefTable::findEndstreamKeywords() {
+  std::unique_ptr<ByteSource> sub = source_->subStream(start_, false, 0, PdfObject::makeNull());
+  if (!sub) return;
+  constexpr std::string_view kKeyword = "endstream";
+  constexpr int32_t kBlock = 65536;
+  // Each block is searched together with the end of the one before, so a
+  // keyword split between blocks is found.
+  constexpr size_t kCarry = kKeyword.size() - 1;
+  std::vector<char> buf(kBlock + kCarry);
+  size_t carry = 0;
+  int64_t bufStart = start_;  // source position of buf[0]
+  sub->restart();
+  for (;;) {
+    const int32_t n = sub->readBytes(reinterpret_cast<uint8_t*>(buf.data() + carry), kBlock);
+    if (n <= 0) break;
+    const std::string_view text(buf.data(), carry + size_t(n));
+    for (size_t at = text.find(kKeyword); at != std::string_view::npos; at = text.find(kKeyword, at + 1)) {
+      endstreamKeywords_.push_back(bufStart + int64_t(at));
+    }
+    const size_t keep = std::min(kCarry, text.size());
+    std::memmove(buf.data(), buf.data() + text.size() - keep, keep);
+    bufStart += int64_t(text.size() - keep);
+    carry = keep;
+  }
+  sub->finish();
 }
 
 void XrefTable::setDecryption(int32_t permissions, bool ownerMatched, const uint8_t* key,

@@ -3,10 +3,13 @@
 //
 // Reads classic cross-reference sections, cross-reference streams, hybrid
 // files ("XRefStm"), and update chains linked by "Prev" (a position seen
-// twice ends the chain). When the table cannot be read, or yields no "Root"
-// reference, it is rebuilt by scanning the file line by line for object
-// headers, trailers and "endstream" lines; the "endstream" positions let the
-// parser repair wrong stream lengths (streamEnd). Objects stored in object
+// twice ends the chain). When the table cannot be read, lists an object at
+// an offset beyond the end of the file, or yields no "Root" reference, it is
+// rebuilt by scanning the file line by line for object headers, trailers and
+// "endstream" lines; the "endstream" positions let the parser repair wrong
+// stream lengths (streamEnd). A rebuild that finds objects but no trailer
+// keeps them: the table is valid with no catalog reference, and the
+// document looks for its catalog among the objects (objectsInFileOrder). Objects stored in object
 // streams are served from a few cached decoded ObjectGroups, and every
 // object fetched (except streams) is kept in a bounded ObjectCache, so a
 // reference met again is not parsed again.
@@ -83,6 +86,21 @@ public:
 
   // The first "endstream" line position >= start found by a rebuild.
   bool streamEnd(int64_t start, int64_t* end) const override;
+  // The first "endstream" keyword at or after start, for a stream without a
+  // usable "Length". The whole file is searched once, on the first call.
+  bool endstreamAfter(int64_t start, int64_t* at) override;
+
+  // Rebuilds a table that read cleanly by scanning the file: a table whose
+  // offsets point at the wrong objects reads without fault but leads
+  // nowhere (the document asks when the page tree yields no page). When the
+  // scan finds no object the table stays as it was and false is returned.
+  // Objects fetched before stay valid; none is cached any more.
+  bool rescan();
+
+  // Every object in use, in the order it stands in the file: objects stored
+  // in the file by offset, those in object streams at their stream's offset
+  // in their order there. Numbers of the current generation only.
+  std::vector<ObjectRef> objectsInFileOrder() const;
 
   // Installs the file key after authorisation; keyLength is cut to 16 (32
   // for AES-256). Drops the cached object streams and objects.
@@ -117,7 +135,14 @@ private:
   void fillSlot(int32_t num, uint32_t offset, int32_t gen, XrefSlotKind kind);
   void growTo(int64_t size);
 
+  // Whether an entry in use lists an offset at or beyond the end of the
+  // file, where no object can start.
+  bool hasImpossibleOffset();
+  void findEndstreamKeywords();
+
   // ---- reconstruction (xref_rebuild.cpp) ----
+  // True when the scan found a trailer with a "Root" reference or at least
+  // one object.
   bool rebuild();
   // Scans one line; "trailer" positions are collected in *trailers.
   void scanRebuildLine(const char* line, int64_t linePos, std::vector<int64_t>* trailers);
@@ -143,6 +168,10 @@ private:
   PdfObject trailer_;
   ObjectRef catalogRef_{-1, -1};
   std::vector<int64_t> streamEnds_;
+  // Positions of every "endstream" keyword in the file, made on the first
+  // endstreamAfter() call.
+  std::vector<int64_t> endstreamKeywords_;
+  bool endstreamKeywordsFound_ = false;
   // Decoded object streams, most recently used first (see kMaxCachedGroups).
   std::list<std::unique_ptr<ObjectGroup>> groups_;
   // Parsed objects by number and generation (not streams).

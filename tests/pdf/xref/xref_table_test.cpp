@@ -234,14 +234,6 @@ TEST(XrefTableTest, TrailerWithoutRootIsRebuilt) {
   EXPECT_EQ(valueOf(*t.table, 1, "Type"), "Catalog");
 }
 
-TEST(XrefTableTest, RebuildWithoutTrailerFails) {
-  TestPdfWriter w = basicFile();
-  w.raw("startxref\n3\n%%EOF\n");
-  OpenTable t(w.bytes());
-  EXPECT_FALSE(t.table->isValid());
-  EXPECT_EQ(t.table->openError(), XrefTable::kErrorDamaged);
-}
-
 TEST(XrefTableTest, RebuildWithoutTrailerFollowsLastCrossReferenceStream) {
   // The catalog and pages live only in object streams and the file has no
   // "trailer": the last cross-reference stream (and its "Prev") gives the
@@ -455,7 +447,9 @@ TEST(XrefTableTest, SelfReferringObjectsEnd) {
   OpenTable t(w.bytes());
   ASSERT_TRUE(t.table->isValid());
   EXPECT_FALSE(t.table->wasRebuilt());
-  EXPECT_TRUE(t.table->fetch(3, 0).isError() || t.table->fetch(3, 0).isNull());
+  // A "Length" that names its own stream is no length: the data runs to
+  // its "endstream".
+  EXPECT_EQ(streamText(t.table->fetch(3, 0)), "abc");
   EXPECT_TRUE(t.table->fetch(5, 0).isNull());
   EXPECT_TRUE(t.table->fetch(6, 0).isNull());
   EXPECT_TRUE(t.table->fetch(7, 0).isNull());
@@ -687,6 +681,211 @@ TEST(XrefTableTest, ObjectStreamBytesAreBounded) {
   ASSERT_TRUE(four.isString());
   EXPECT_EQ(std::string(four.getString().view()), "four");
   EXPECT_TRUE(t.table->fetch(5, 0).isNull());
+}
+
+TEST(XrefTableTest, ObjectStreamIndexesThatDoNotMatchAreLookedUpByNumber) {
+  // 65,542 objects in one object stream, listed by a cross-reference stream
+  // whose 2-byte index field wraps past 65535 (as a common writer does):
+  // object 2, at index 65540, is listed at index 4, where object 7 is.
+  constexpr int kCount = 65542;
+  std::vector<std::pair<int, std::string>> objs;
+  for (int i = 0; i < kCount; ++i) {
+    const int num = i == kCount - 2 ? 2 : 3 + i;
+    objs.push_back({num, "<< /I " + std::to_string(i) + " >>"});
+  }
+  TestPdfWriter w("%PDF-1.5\n");
+  w.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  w.objectStream(kCount + 10, objs);
+  std::vector<TestPdfWriter::XrefRow> rows(size_t(kCount + 12), TestPdfWriter::freeRow());
+  rows[1] = w.inFileRow(1);
+  for (int i = 0; i < kCount; ++i) rows[size_t(objs[size_t(i)].first)] = TestPdfWriter::compressed(kCount + 10, i % 65536);
+  rows[size_t(kCount + 10)] = w.inFileRow(kCount + 10);
+  // One number the stream does not hold, at an index of another object.
+  rows[size_t(kCount + 11)] = TestPdfWriter::compressed(kCount + 10, 7);
+  size_t x = w.xrefStream(kCount + 12, rows, "/Size " + std::to_string(kCount + 12) + " /Root 1 0 R");
+  w.startxref(x);
+  OpenTable t(w.bytes());
+  ASSERT_TRUE(t.table->isValid());
+  EXPECT_FALSE(t.table->wasRebuilt());
+  struct Case {
+    int num;
+    std::string index;  // "/I" of the object, "<null>" when none
+  } cases[] = {{2, std::to_string(kCount - 2)},
+               {3, "0"},
+               {65538, "65535"},
+               {65539, "65536"},
+               {kCount + 2, std::to_string(kCount - 1)},
+               {kCount + 11, "<null>"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.num);
+    EXPECT_EQ(valueOf(*t.table, c.num, "I"), c.index);
+  }
+}
+
+TEST(XrefTableTest, OffsetsBeyondTheFileAreRebuilt) {
+  // A table that lists an object where the file has no byte is rebuilt, as
+  // one that does not read: the object is found where it stands.
+  struct Case {
+    const char* name;
+    long long offset;
+    bool rebuilt;
+  } cases[] = {
+      {"all bits set", 4294967295LL, true},
+      {"just past the end", -1, true},  // -1: the file size
+      {"inside the file, wrong", 20, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestPdfWriter w = basicFile();
+    const size_t x = w.classicXrefAll("<< /Size 4 /Root 1 0 R >>");
+    w.startxref(x);
+    std::string bytes = w.bytes();
+    const long long offset = c.offset < 0 ? (long long)(bytes.size()) : c.offset;
+    char line[32];
+    std::snprintf(line, sizeof line, "%010lld 00000 n \n", offset);
+    bytes.replace(x + std::string("xref\n0 4\n").size() + 3 * 20, 20, line);
+    OpenTable t(bytes);
+    ASSERT_TRUE(t.table->isValid());
+    EXPECT_EQ(t.table->wasRebuilt(), c.rebuilt);
+    EXPECT_EQ(valueOf(*t.table, 3, "V"), c.rebuilt ? "first" : "<null>");
+  }
+}
+
+TEST(XrefTableTest, RebuildWithoutTrailerKeepsTheObjects) {
+  // No trailer anywhere: the objects found make the table, with no catalog
+  // reference. A file without any object stays unreadable.
+  TestPdfWriter w = basicFile();
+  w.raw("startxref\n3\n%%EOF\n");
+  OpenTable t(w.bytes());
+  ASSERT_TRUE(t.table->isValid());
+  EXPECT_TRUE(t.table->wasRebuilt());
+  EXPECT_EQ(t.table->catalogRef(), (ObjectRef{-1, -1}));
+  EXPECT_EQ(t.table->trailerDict(), nullptr);
+  EXPECT_EQ(valueOf(*t.table, 1, "Type"), "Catalog");
+
+  OpenTable none("%PDF-1.4\nnot a single object\n%%EOF\n");
+  EXPECT_FALSE(none.table->isValid());
+  EXPECT_EQ(none.table->openError(), XrefTable::kErrorDamaged);
+}
+
+TEST(XrefTableTest, StreamWithoutUsableLengthRunsToEndstream) {
+  struct Case {
+    const char* name;
+    std::string dict;
+    std::string data;  // between the "stream" line and "endstream"
+    const char* text;  // the stream's bytes; null: no stream
+  } cases[] = {
+      {"no Length, LF", "<< >>", "q 1 0 0 1 0 0 cm Q\n", "q 1 0 0 1 0 0 cm Q"},
+      {"no Length, CR LF", "<< /Filter /ASCIIHexDecode >>", "414243>\r\n", "ABC"},
+      {"no Length, CR", "<< >>", "abc\r", "abc"},
+      {"no Length, no line end", "<< >>", "abc", "abc"},
+      {"no Length, empty", "<< >>", "", ""},
+      {"Length of a missing object", "<< /Length 9 0 R >>", "abc\n", "abc"},
+      {"Length not a number", "<< /Length /Six >>", "abc\n", "abc"},
+      {"right Length", "<< /Length 3 >>", "abc\n", "abc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestPdfWriter w = basicFile();
+    w.object(4, c.dict + "\nstream\n" + c.data + "endstream");
+    w.object(5, "<< /Length 3 >>\nstream\nxyz\nendstream");
+    w.startxref(w.classicXrefAll("<< /Size 6 /Root 1 0 R >>"));
+    OpenTable t(w.bytes());
+    ASSERT_TRUE(t.table->isValid());
+    ASSERT_FALSE(t.table->wasRebuilt());
+    EXPECT_EQ(streamText(t.table->fetch(4, 0)), c.text);
+    EXPECT_EQ(streamText(t.table->fetch(5, 0)), "xyz");
+  }
+  // Without any "endstream" after it, the stream is an Error object.
+  TestPdfWriter w = basicFile();
+  w.object(4, "<< >>\nstream\nabc");
+  w.startxref(w.classicXrefAll("<< /Size 5 /Root 1 0 R >>"));
+  OpenTable t(w.bytes());
+  ASSERT_TRUE(t.table->isValid());
+  EXPECT_TRUE(t.table->fetch(4, 0).isError());
+}
+
+TEST(XrefTableTest, EndstreamKeywordsAcrossReadBlocks) {
+  // The file is searched in blocks of 64 KB; a keyword that starts k bytes
+  // before a block's end is found whether or not it is split.
+  for (const int64_t k : {0, 1, 4, 8, 9, 10}) {
+    SCOPED_TRACE(k);
+    TestPdfWriter w = basicFile();
+    const std::string head = "4 0 obj\n<< >>\nstream\n";
+    const int64_t dataStart = int64_t(w.size() + head.size());
+    const std::string data(size_t(65536 - k - 1 - dataStart), 'a');
+    w.object(4, "<< >>\nstream\n" + data + "\nendstream");
+    w.startxref(w.classicXrefAll("<< /Size 5 /Root 1 0 R >>"));
+    OpenTable t(w.bytes());
+    ASSERT_TRUE(t.table->isValid());
+    EXPECT_EQ(streamText(t.table->fetch(4, 0)), data);
+    int64_t at = 0;
+    EXPECT_TRUE(t.table->endstreamAfter(0, &at));
+    EXPECT_EQ(at, 65536 - k);
+  }
+}
+
+TEST(XrefTableTest, RescanFindsObjectsTheTablePointsPast) {
+  // The table swaps the offsets of objects 2 and 3: it reads without fault
+  // but every fetch of them fails, until the file is scanned again.
+  TestPdfWriter w = basicFile();
+  const size_t x = w.classicXrefAll("<< /Size 4 /Root 1 0 R >>");
+  w.startxref(x);
+  std::string bytes = w.bytes();
+  const size_t rows = x + std::string("xref\n0 4\n").size();
+  std::string two = bytes.substr(rows + 40, 20), three = bytes.substr(rows + 60, 20);
+  bytes.replace(rows + 40, 20, three);
+  bytes.replace(rows + 60, 20, two);
+  OpenTable t(bytes);
+  ASSERT_TRUE(t.table->isValid());
+  ASSERT_FALSE(t.table->wasRebuilt());
+  EXPECT_EQ(valueOf(*t.table, 3, "V"), "<null>");
+  EXPECT_TRUE(t.table->rescan());
+  EXPECT_TRUE(t.table->wasRebuilt());
+  EXPECT_EQ(valueOf(*t.table, 3, "V"), "first");
+  EXPECT_EQ(valueOf(*t.table, 2, "Type"), "Pages");
+  ASSERT_NE(t.table->trailerDict(), nullptr);
+  EXPECT_EQ(t.table->catalogRef(), (ObjectRef{1, 0}));
+
+  // A scan that finds nothing keeps the table as it was.
+  TestPdfWriter packed("%PDF-1.5\n");
+  packed.objectStream(5, {{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /V /in-stream >>"}});
+  size_t xs = packed.xrefStream(6, {TestPdfWriter::freeRow(), TestPdfWriter::compressed(5, 0),
+                                    TestPdfWriter::compressed(5, 1), TestPdfWriter::freeRow(),
+                                    TestPdfWriter::freeRow(), packed.inFileRow(5)},
+                                "/Size 6 /Root 1 0 R");
+  packed.startxref(xs);
+  std::string noHeaders = packed.bytes();
+  // The headers stay where the table points, but no line starts with one.
+  for (size_t at = 0; (at = noHeaders.find(" 0 obj", at)) != std::string::npos; ++at) {
+    noHeaders[at - 2] = 'x';
+  }
+  OpenTable p(noHeaders);
+  ASSERT_TRUE(p.table->isValid());
+  ASSERT_FALSE(p.table->wasRebuilt());
+  EXPECT_FALSE(p.table->rescan());
+  EXPECT_FALSE(p.table->wasRebuilt());
+  EXPECT_EQ(valueOf(*p.table, 2, "V"), "in-stream");
+}
+
+TEST(XrefTableTest, ObjectsInFileOrder) {
+  // Object 4 stands first in the file, then the object stream 5 holding 2
+  // and 1 (in that order), then 3; free entries are left out.
+  TestPdfWriter w("%PDF-1.5\n");
+  w.object(4, "<< /V /first >>");
+  w.objectStream(5, {{2, "<< /Type /Pages /Kids [] /Count 0 >>"}, {1, "<< /Type /Catalog /Pages 2 0 R >>"}});
+  w.object(3, "<< /V /last >>");
+  size_t x = w.xrefStream(6,
+                          {TestPdfWriter::freeRow(), TestPdfWriter::compressed(5, 1),
+                           TestPdfWriter::compressed(5, 0), w.inFileRow(3), w.inFileRow(4),
+                           w.inFileRow(5), TestPdfWriter::inFile(w.size()), TestPdfWriter::freeRow()},
+                          "/Size 8 /Root 1 0 R");
+  w.startxref(x);
+  OpenTable t(w.bytes());
+  ASSERT_TRUE(t.table->isValid());
+  ASSERT_FALSE(t.table->wasRebuilt());
+  const std::vector<ObjectRef> expected = {{4, 0}, {5, 0}, {2, 0}, {1, 0}, {3, 0}, {6, 0}};
+  EXPECT_EQ(t.table->objectsInFileOrder(), expected);
 }
 
 }  // namespace
