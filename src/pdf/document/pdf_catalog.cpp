@@ -34,18 +34,38 @@ bool readCount(const PdfDict& node, double* count) {
   return parent.isDict() && parent.getDict()->findNum("Count", count);
 }
 
+// A kid of a tree node that is a page: typed so, or a leaf (no "Kids")
+// that does not claim to be a node, whatever its "Type" says.
+bool isPageKid(const PdfDict& kid) {
+  return kid.hasType("Page") || (!kid.hasType("Pages") && !kid.find("Kids").isArray());
+}
+
 }  // namespace
 
-PdfCatalog::PdfCatalog(XrefTable* table) : table_(table), fontCache_(std::make_unique<DocumentFontCache>()) {
+PdfCatalog::PdfCatalog(XrefTable* table, PageSearch search)
+    : table_(table), fontCache_(std::make_unique<DocumentFontCache>()) {
   ObjectRef root = table->catalogRef();
   PdfObject catalog = table->fetch(root.num, root.gen);
-  if (!catalog.isDict()) return;
-  const PdfDict& catDict = *catalog.getDict();
+  bool walked = catalog.isDict() && walkTree(*catalog.getDict());
+  if (search == PageSearch::TreeThenObjects && pages_.empty()) {
+    const std::vector<ObjectRef> objects = table->objectsInFileOrder();
+    if (!catalog.isDict() || !catalog.getDict()->find("Pages").isDict()) {
+      catalog = findCatalogObject(objects);
+      walked = catalog.isDict() && walkTree(*catalog.getDict());
+    }
+    if (pages_.empty()) findPageObjects(objects);
+  }
+  if (!walked && pages_.empty()) return;
+  if (catalog.isDict()) readEntries(*catalog.getDict());
+  ok_ = true;
+}
+
+bool PdfCatalog::walkTree(const PdfDict& catDict) {
   PdfObject pagesNode = catDict.find("Pages");
-  if (!pagesNode.isDict()) return;
+  if (!pagesNode.isDict()) return false;
 
   double count;
-  if (!readCount(*pagesNode.getDict(), &count)) return;
+  if (!readCount(*pagesNode.getDict(), &count)) return false;
   // Only a reservation: the walk grows the vectors as it finds pages.
   if (count > 0) {
     size_t reserve = count < double(limits::kMaxReservedPages) ? size_t(count)
@@ -55,11 +75,16 @@ PdfCatalog::PdfCatalog(XrefTable* table) : table_(table), fontCache_(std::make_u
   }
 
   Walk walk;
-  walk.visited.assign(static_cast<size_t>(std::max(table->size(), 0)), 0);
+  walk.visited.assign(static_cast<size_t>(std::max(table_->size(), 0)), 0);
   const PdfObject& pagesRef = catDict.findRaw("Pages");
   if (walk.inTable(pagesRef)) walk.visited[static_cast<size_t>(pagesRef.getRefNum())] = 1;
-  if (!walkNode(walk, *pagesNode.getDict(), nullptr, 0)) return;
+  if (walkNode(walk, *pagesNode.getDict(), nullptr, 0)) return true;
+  pages_.clear();
+  pageRefs_.clear();
+  return false;
+}
 
+void PdfCatalog::readEntries(const PdfDict& catDict) {
   dests_ = catDict.find("Dests");
   PdfObject names = catDict.find("Names");
   nameDests_ = names.isDict() ? names.getDict()->find("Dests") : PdfObject::makeNull();
@@ -76,7 +101,6 @@ PdfCatalog::PdfCatalog(XrefTable* table) : table_(table), fontCache_(std::make_u
   outlines_ = catDict.find("Outlines");
   acroForm_ = catDict.find("AcroForm");
   optionalContent_ = OptionalContent::parse(table_, catDict.find("OCProperties"));
-  ok_ = true;
 }
 
 PdfCatalog::~PdfCatalog() = default;
@@ -116,16 +140,21 @@ bool PdfCatalog::walkNode(Walk& walk, const PdfDict& node, const PageAttributes*
     PdfObject child = list.at(i);
     if (!child.isDict()) continue;
     const PdfDict& childDict = *child.getDict();
-    if (childDict.hasType("Page")) {
-      auto page = std::make_unique<PdfPage>(table_, pageCount() + 1, childDict,
-                                            std::make_unique<PageAttributes>(&attrs, childDict));
-      if (!page->isOk()) return false;
-      pages_.push_back(std::move(page));
-      pageRefs_.push_back(entry.isRef() ? entry.getRef() : ObjectRef{-1, -1});
+    if (isPageKid(childDict)) {
+      if (!addPage(childDict, &attrs, entry.isRef() ? entry.getRef() : ObjectRef{-1, -1})) return false;
     } else if (depth + 1 < limits::kMaxPageTreeDepth) {
       if (!walkNode(walk, childDict, &attrs, depth + 1)) return false;
     }
   }
+  return true;
+}
+
+bool PdfCatalog::addPage(const PdfDict& pageDict, const PageAttributes* parentAttrs, ObjectRef ref) {
+  auto page = std::make_unique<PdfPage>(table_, pageCount() + 1, pageDict,
+                                        std::make_unique<PageAttributes>(parentAttrs, pageDict));
+  if (!page->isOk()) return false;
+  pages_.push_back(std::move(page));
+  pageRefs_.push_back(ref);
   return true;
 }
 

@@ -2,18 +2,29 @@
 //
 // Walks the page tree from the catalog's "Pages" node once, when it is made,
 // and owns the pages it finds. A node met twice (by reference) is entered
-// only once. A node without "Kids" falls back to its "Parent"'s "Kids", so a
-// catalog whose "Pages" points at a page or an inner node still finds the
-// pages of the level above; that fallback is taken at most once per walk,
-// since it clears the visited marks of the nodes it lists (a later node that
-// would need it counts as empty). Subtrees nested
-// deeper than limits::kMaxPageTreeDepth are skipped.
+// only once. A kid that is typed "Page", or that has no "Kids" and is not
+// typed "Pages" (a page whose "Type" is missing or wrong), is a page. A node
+// without "Kids" falls back to its "Parent"'s "Kids", so a catalog whose
+// "Pages" points at a page or an inner node still finds the pages of the
+// level above; that fallback is taken at most once per walk, since it
+// clears the visited marks of the nodes it lists (a later node that would
+// need it counts as empty). Subtrees nested deeper than
+// limits::kMaxPageTreeDepth are skipped.
 //
 // The number of pages is the number found; "Count" only has to be a number
 // (it does not bound the walk, and a negative or huge value is harmless).
 // A catalog that is not a dictionary, a "Pages" that is not one, a node with
 // no usable "Kids", or a page whose "Contents" or "Annots" has the wrong
-// kind makes the catalog not ok.
+// kind makes the walk fail.
+//
+// With PageSearch::TreeThenObjects, a walk that fails or finds no page is
+// followed by a search of the file's objects, in file order: for a catalog
+// (the last dictionary typed "Catalog" with a "Pages" dictionary) when the
+// table's catalog reference gives none, whose tree is walked; then, if there
+// is still no page, for the page dictionaries themselves (typed "Page", or
+// untyped with a "Parent" typed "Pages" and no "Kids"), each inheriting
+// from its "Parent" chain. The catalog is not ok when the walk failed and
+// the search found no page.
 #pragma once
 
 #include <cstdint>
@@ -31,10 +42,13 @@ class PdfDict;
 class PdfPage;
 class XrefTable;
 
+// How far the catalog looks for pages.
+enum class PageSearch { TreeOnly, TreeThenObjects };
+
 class PdfCatalog {
 public:
   // table is borrowed and must outlive the catalog.
-  explicit PdfCatalog(XrefTable* table);
+  explicit PdfCatalog(XrefTable* table, PageSearch search = PageSearch::TreeThenObjects);
   ~PdfCatalog();
   PdfCatalog(const PdfCatalog&) = delete;
   PdfCatalog& operator=(const PdfCatalog&) = delete;
@@ -61,16 +75,31 @@ public:
   // document has none (all content is then visible).
   const OptionalContent* optionalContent() const { return optionalContent_.get(); }
 
+  // Whether the pages were found by searching the objects rather than by
+  // walking the tree.
+  bool pagesFromObjectSearch() const { return pagesFromObjectSearch_; }
+
 private:
   struct Walk;
+  // Walks the tree of catalog dictionary catalog; false when it fails (the
+  // pages found so far are dropped).
+  bool walkTree(const PdfDict& catalog);
   // Returns false when the walk fails.
   bool walkNode(Walk& walk, const PdfDict& node, const PageAttributes* parentAttrs, int depth);
+  // Adds a page; false when the page is not ok.
+  bool addPage(const PdfDict& pageDict, const PageAttributes* parentAttrs, ObjectRef ref);
+  // The searches of the objects (pdf_catalog_search.cpp).
+  PdfObject findCatalogObject(const std::vector<ObjectRef>& objects);
+  void findPageObjects(const std::vector<ObjectRef>& objects);
+  // Reads the catalog entries other than the page tree.
+  void readEntries(const PdfDict& catalog);
 
   XrefTable* table_;
   std::unique_ptr<DocumentFontCache> fontCache_;
   std::vector<std::unique_ptr<PdfPage>> pages_;
   std::vector<ObjectRef> pageRefs_;
   bool ok_ = false;
+  bool pagesFromObjectSearch_ = false;
   PdfObject dests_;
   PdfObject nameDests_;
   PdfObject metadata_;

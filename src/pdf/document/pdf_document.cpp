@@ -125,7 +125,19 @@ void PdfDocument::open(const ByteString* ownerPassword, const ByteString* userPa
   }
 
   try {
-    catalog_ = std::make_unique<PdfCatalog>(xref_.get());
+    if (xref_->wasRebuilt()) {
+      catalog_ = std::make_unique<PdfCatalog>(xref_.get(), PageSearch::TreeThenObjects);
+    } else {
+      catalog_ = std::make_unique<PdfCatalog>(xref_.get(), PageSearch::TreeOnly);
+      // A table that reads cleanly may still point at the wrong objects:
+      // when its tree gives no page, the file is scanned as for a damaged
+      // table before the objects are searched.
+      if (catalog_->pageCount() == 0) {
+        catalog_.reset();
+        xref_->rescan();
+        catalog_ = std::make_unique<PdfCatalog>(xref_.get(), PageSearch::TreeThenObjects);
+      }
+    }
   } catch (const GMemException&) {
     catalog_.reset();
   }

@@ -5,7 +5,9 @@
 // The constructor does all the work; isValid() and openError() tell the
 // outcome. Any byte sequence is accepted: junk before "%PDF-" is skipped
 // (every file offset then counts from the header), a missing header is
-// tolerated, a damaged table is rebuilt. Nothing is printed.
+// tolerated, a damaged table is rebuilt, and a catalog or page tree that
+// leads to no page is made up for by searching the file's objects (see
+// PdfCatalog). A document may open with no page. Nothing is printed.
 //
 // Ownership: the document owns its file, source, table and catalog (which
 // owns the pages). Passwords are only handed to the security handler; the

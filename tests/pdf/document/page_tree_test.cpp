@@ -15,15 +15,20 @@
 
 namespace {
 
-// A file from numbered object bodies; object 1 is the catalog.
-std::string fileOf(const std::vector<std::pair<int, std::string>>& objects) {
+// A file from numbered object bodies, written in the order given, with a
+// classic table and trailerDict ("" for "<< /Size n /Root 1 0 R >>": object
+// 1 is the catalog).
+std::string fileOf(const std::vector<std::pair<int, std::string>>& objects,
+                   const std::string& trailerDict = "") {
   TestPdfWriter w;
   int maxNum = 0;
   for (const auto& [num, body] : objects) {
     w.object(num, body);
     maxNum = std::max(maxNum, num);
   }
-  w.startxref(w.classicXrefAll("<< /Size " + std::to_string(maxNum + 1) + " /Root 1 0 R >>"));
+  w.startxref(w.classicXrefAll(trailerDict.empty()
+                                   ? "<< /Size " + std::to_string(maxNum + 1) + " /Root 1 0 R >>"
+                                   : trailerDict));
   return w.bytes();
 }
 
@@ -98,9 +103,11 @@ TEST(PageTreeTest, NodeWithoutAnyKidsFails) {
 }
 
 TEST(PageTreeTest, CountValues) {
+  // Any number will do; without one the tree is not walked, and the pages
+  // are found among the objects instead.
   struct Case {
     const char* count;
-    bool ok;
+    bool walked;
   } cases[] = {
       {"/Count 2", true},         {"/Count -5", true},       {"/Count 2147483647", true},
       {"/Count 1e300", true},     {"/Count 99999999999999", true}, {"/Count 1.5", true},
@@ -112,12 +119,9 @@ TEST(PageTreeTest, CountValues) {
                             {2, std::string("<< /Type /Pages /Kids [3 0 R 4 0 R] ") + c.count + " >>"},
                             {3, page(1)},
                             {4, page(2)}}));
-    EXPECT_EQ(doc->isValid(), c.ok);
-    if (c.ok) {
-      EXPECT_EQ(doc->pageCount(), 2);
-    } else {
-      EXPECT_EQ(doc->openError(), PdfDocument::kErrorBadCatalog);
-    }
+    ASSERT_TRUE(doc->isValid());
+    EXPECT_EQ(widths(*doc), (std::vector<int>{1, 2}));
+    EXPECT_EQ(doc->catalog()->pagesFromObjectSearch(), !c.walked);
   }
   // Without its own "Count", a node takes its parent's.
   auto doc = open(fileOf({{1, "<< /Type /Catalog /Pages 3 0 R >>"},
@@ -161,6 +165,115 @@ TEST(PageTreeTest, DeepTreesAreCutAtTheDepthLimit) {
   auto doc = open(fileOf(objects));
   ASSERT_TRUE(doc->isValid());
   EXPECT_EQ(widths(*doc), (std::vector<int>{1}));
+}
+
+// Swaps the table rows of objects a and b in a file written by fileOf, so
+// the table reads cleanly but points each at the other.
+std::string swapRows(std::string bytes, int a, int b) {
+  const size_t rows = bytes.rfind("\nxref\n") + std::string("\nxref\n0 ").size();
+  const size_t first = bytes.find('\n', rows) + 1;
+  std::string rowA = bytes.substr(first + 20 * size_t(a), 20);
+  std::string rowB = bytes.substr(first + 20 * size_t(b), 20);
+  bytes.replace(first + 20 * size_t(a), 20, rowB);
+  bytes.replace(first + 20 * size_t(b), 20, rowA);
+  return bytes;
+}
+
+TEST(PageTreeTest, BrokenTreesAndCatalogsFindTheirPages) {
+  const std::string catalog = "<< /Type /Catalog /Pages 2 0 R >>";
+  const std::string root = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<int> widths;
+    bool fromSearch;
+  };
+  const std::vector<Case> cases = {
+      {"untyped page among pages",
+       fileOf({{1, catalog},
+               {2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>"},
+               {3, page(1)},
+               {4, "<< /MediaBox [0 0 2 10] /Parent 2 0 R >>"},
+               {5, page(3)}}),
+       {1, 2, 3}, false},
+      {"page typed as a font", fileOf({{1, catalog}, {2, root}, {3, "<< /Type /Font /MediaBox [0 0 4 10] >>"}}),
+       {4}, false},
+      {"kid that does not exist",
+       fileOf({{1, catalog}, {2, "<< /Type /Pages /Kids [9 0 R] /Count 1 >>"}, {3, page(1, "/Parent 2 0 R")}}),
+       {1}, true},
+      {"kids of the wrong kind",
+       fileOf({{1, catalog},
+               {2, "<< /Type /Pages /Kids [4 0 R 5 0 R] /Count 1 >>"},
+               {3, page(1, "/Parent 2 0 R")},
+               {4, "[3 0 R]"},
+               {5, "7"}}),
+       {1}, true},
+      {"untyped pages found by their parent, not annotations or fonts",
+       fileOf({{1, catalog},
+               {2, "<< /Type /Pages /Kids [9 0 R] /Count 2 >>"},
+               {3, "<< /MediaBox [0 0 1 10] /Parent 2 0 R >>"},
+               {4, "<< /Type /Annot /Subtype /Popup /Parent 5 0 R >>"},
+               {5, "<< /Type /Annot /Subtype /Text /Contents (note) >>"},
+               {6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+               {7, "<< /Type /Page /MediaBox [0 0 2 10] >>"}}),
+       {1, 2}, true},
+      {"pages in file order, not number order",
+       fileOf({{1, "<< /Type /Catalog >>"}, {7, page(1)}, {3, page(2)}, {5, page(3)}}), {1, 2, 3}, true},
+      {"found page inherits from its parent chain",
+       fileOf({{1, catalog},
+               {2, "<< /Type /Pages /Kids [9 0 R] /MediaBox [0 0 5 10] /Count 1 >>"},
+               {4, "<< /Type /Pages /Kids [9 0 R] /Parent 2 0 R /Rotate 90 >>"},
+               {3, "<< /Type /Page /Parent 4 0 R >>"}}),
+       {5}, true},
+      {"trailer without Root", fileOf({{1, catalog}, {2, root}, {3, page(1)}}, "<< /Size 4 >>"), {1}, false},
+      {"Root that is not a reference", fileOf({{1, catalog}, {2, root}, {3, page(1)}}, "<< /Size 4 /Root 1 R >>"),
+       {1}, false},
+      {"Root to a missing object", fileOf({{1, catalog}, {2, root}, {3, page(1)}}, "<< /Size 4 /Root 9 0 R >>"),
+       {1}, false},
+      {"Root to an object that is no catalog",
+       fileOf({{1, "<< /Type /Pages >>"}, {2, root}, {3, page(1)}, {4, catalog}}), {1}, false},
+      {"no table and no trailer",
+       "%PDF-1.4\n1 0 obj " + catalog + " endobj\n2 0 obj " + root + " endobj\n3 0 obj " + page(1) +
+           " endobj\n%%EOF\n",
+       {1}, false},
+      {"table pointing at the wrong objects",
+       swapRows(fileOf({{1, catalog}, {2, root}, {3, page(1)}, {4, page(9)}}), 3, 4), {1}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = open(c.bytes);
+    ASSERT_TRUE(doc->isValid());
+    EXPECT_EQ(widths(*doc), c.widths);
+    EXPECT_EQ(doc->catalog()->pagesFromObjectSearch(), c.fromSearch);
+  }
+}
+
+TEST(PageTreeTest, DocumentsWithoutPages) {
+  // An empty tree opens with no page; a tree that fails with no page in
+  // the whole file does not open; a found page that cannot be drawn (its
+  // "Contents" of the wrong kind) is left out.
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool valid;
+    int pages;
+  };
+  const std::vector<Case> cases = {
+      {"empty tree", fileOf({{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /Type /Pages /Kids [] /Count 0 >>"}}),
+       true, 0},
+      {"no page anywhere", fileOf({{1, "<< /Type /Catalog >>"}, {2, "<< /V 1 >>"}}), false, 0},
+      {"only a page that cannot be drawn",
+       fileOf({{1, "<< /Type /Catalog >>"}, {2, page(1, "/Contents 5")}}), false, 0},
+      {"one of two pages cannot be drawn",
+       fileOf({{1, "<< /Type /Catalog >>"}, {2, page(1, "/Contents 5")}, {3, page(2)}}), true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = open(c.bytes);
+    EXPECT_EQ(doc->isValid(), c.valid);
+    EXPECT_EQ(doc->openError(), c.valid ? PdfDocument::kErrorNone : PdfDocument::kErrorBadCatalog);
+    EXPECT_EQ(doc->pageCount(), c.pages);
+  }
 }
 
 TEST(PageAttributesTest, InheritanceClippingAndRotation) {
