@@ -392,6 +392,12 @@ int runConversion(const ConversionOptions& options) {
     PdfDocument& doc = *run.document;
 
     const int32_t pageCount = doc.pageCount();
+    // A document in which no page can be found converts nothing: that is a
+    // failure, not an empty range.
+    if (pageCount == 0) {
+      std::fprintf(stderr, "No page found in '%s'; nothing was written.\n", inputName.c_str());
+      return 1;
+    }
     const int32_t firstPage = options.firstPage < 1 ? 1 : options.firstPage;
     const int32_t lastPage =
         options.lastPage < 1 || options.lastPage > pageCount ? pageCount : options.lastPage;

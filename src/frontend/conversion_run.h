@@ -50,7 +50,8 @@ struct ConversionOptions {
 //   0   every page of the range converted and written (a first page beyond
 //       the last converts nothing);
 //   1   the document could not be opened (missing or damaged file, wrong
-//       password: nothing is printed); or, reported on stderr, the output
+//       password: nothing is printed); or, reported on stderr, no page
+//       could be found in the document, the output
 //       name is empty or leads to the input file (checked for every page's
 //       path before anything is written), the multipage TIFF cannot be
 //       created, or a page's file could not be written (the other pages are

@@ -159,6 +159,28 @@ TEST_F(ConversionRunTest, ExitCodes) {
   }
 }
 
+// A document in which no page can be found converts nothing: the run says
+// so and ends with 1, whatever range was asked for (a first page beyond the
+// last of a document that has pages converts nothing and ends with 0).
+TEST_F(ConversionRunTest, DocumentWithoutPagesIsAFailure) {
+  TestPdfWriter w;
+  w.object(1, "<< /Type /Catalog /Pages 2 0 R >>").object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  w.startxref(w.classicXrefAll("<< /Size 3 /Root 1 0 R >>"));
+  const std::string input = folder.at("empty.pdf");
+  writeFile(input, w.bytes());
+  for (const int first : {1, 5}) {
+    SCOPED_TRACE(first);
+    ConversionOptions o = options(input, folder.at("out.png"));
+    o.firstPage = first;
+    setResolution(o, 20);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runConversion(o), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "No page found in '" + input + "'; nothing was written.\n");
+    EXPECT_EQ(folder.files(), std::vector<std::string>{"empty.pdf"});
+  }
+}
+
 // Pages whose bitmap passes the page memory ceiling (40 GB here) are each
 // refused with a message; the run goes on and ends with 1.
 TEST_F(ConversionRunTest, PageTooLargeForMemoryIsRefused) {
