@@ -3,7 +3,8 @@
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config zlib1g-dev libpng-dev libjpeg62-turbo-dev
       libtiff-dev libgif-dev libfreetype-dev libfontconfig-dev fonts-urw-base35 fonts-dejavu-core fonts-droid-fallback
-      libgtest-dev libbenchmark-dev libopenjp2-tools libjbig2dec0-dev)
+      libgtest-dev libbenchmark-dev libopenjp2-tools libjbig2dec0-dev
+      slurm-wlm munge)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

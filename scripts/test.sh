@@ -2,7 +2,8 @@
 # Installs what is missing, then builds and runs the whole test suite twice:
 # a normal release build, and a build under AddressSanitizer and
 # UndefinedBehaviorSanitizer; last the multi-threaded run test ("-j") under
-# ThreadSanitizer, built alone to keep that build small.
+# ThreadSanitizer, built alone to keep that build small. The release build
+# also runs the Slurm recipe's test, as root (CI runs as root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -23,6 +24,10 @@ build/tavrel examples/sample.pdf "$stage/built.png"
 cmp "$stage/installed.png" "$stage/built.png"
 test -s "$stage/moved/share/man/man1/tavrel.1.gz"
 echo "The installed copy converts like the build folder's program."
+
+# The Slurm recipe on a one-node cluster that the test starts and stops
+# (munged, slurmctld, slurmd); it prints its time.
+tests/scripts/slurm_convert_test.sh . build/tavrel
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVREL_SANITIZE=ON -DTAVREL_TESTS=ON -DTAVREL_BENCH=OFF \
       -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g"

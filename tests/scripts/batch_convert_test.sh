@@ -22,6 +22,18 @@ fail() { echo "FAIL: $*"; cat "$work/log"; exit 1; }
 [ "$(cat "$work/out/failures.tsv")" = "sub dir/broken.pdf	1" ] || fail "failures.tsv: $(cat "$work/out/failures.tsv")"
 grep -q "2 of 3 files converted, 1 failed" "$work/log" || fail "summary line"
 
+# A list of files (relative to the input folder) converts only those, and
+# the failures go where -f says.
+printf 'sub dir/broken.pdf\na.pdf\n' > "$work/list.txt"
+rc=0
+"$src/scripts/batch-convert.sh" -p "$tavrel" -l "$work/list.txt" -f "$work/listed-failures.tsv" \
+  "$work/in" "$work/out3" -- -r 36 > "$work/log" 2>&1 || rc=$?
+[ "$rc" -eq 1 ] || fail "list: exit code $rc, expected 1"
+[ "$(cd "$work/out3" && find . -type f ! -name errors.log | sort | tr '\n' ' ')" = "./a.png " ] ||
+  fail "list: converted $(cd "$work/out3" && find . -type f | tr '\n' ' ')"
+[ "$(cat "$work/listed-failures.tsv")" = "sub dir/broken.pdf	1" ] || fail "list: failures"
+grep -q "1 of 2 files converted, 1 failed" "$work/log" || fail "list: summary line"
+
 # Without failures the exit code is 0.
 rm "$work/in/sub dir/broken.pdf"
 "$src/scripts/batch-convert.sh" -p "$tavrel" "$work/in" "$work/out2" > "$work/log" 2>&1 || fail "clean run failed"
