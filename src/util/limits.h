@@ -116,8 +116,14 @@ inline constexpr int64_t kMaxJbig2HalftonePlacementBytes = int64_t{1} << 30;
 // ignored. Slots are only allocated as entries are read.
 inline constexpr int32_t kMaxXrefObjects = 8388608;
 // Decoded bytes of one object stream held in memory (its objects are parsed
-// from them on demand). Real object streams hold a few MB of small
-// dictionaries; objects past this are Null.
+// from them on demand). Most writers put some hundred objects in a stream,
+// but cairo puts every object of a document in one: 65,542 objects of a
+// 1.5 MB file decode to 13 MB, so this holds some 300,000 such objects.
+// Objects past it are Null. The number of objects in one stream ("N") is
+// bounded only by kMaxXrefObjects (and by the bytes its header needs): the
+// entries of a cross-reference stream index them in fields as narrow as 2
+// bytes, which wrap past 65,535, so an entry whose index names another
+// object is matched by its number.
 inline constexpr int64_t kMaxObjectStreamBytes = int64_t{1} << 26;
 // Bytes one "trailer" dictionary may span when the table is rebuilt (each
 // is also cut where the next "trailer" line starts): a dictionary that never
