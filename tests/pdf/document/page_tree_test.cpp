@@ -242,7 +242,8 @@ TEST(PageTreeTest, BrokenTreesAndCatalogsFindTheirPages) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto doc = open(c.bytes);
-    ASSERT_TRUE(doc->isValid());
+    EXPECT_TRUE(doc->isValid());
+    if (!doc->isValid()) continue;
     EXPECT_EQ(widths(*doc), c.widths);
     EXPECT_EQ(doc->catalog()->pagesFromObjectSearch(), c.fromSearch);
   }
