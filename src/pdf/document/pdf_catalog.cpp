@@ -50,8 +50,13 @@ PdfCatalog::PdfCatalog(XrefTable* table, PageSearch search)
   if (search == PageSearch::TreeThenObjects && pages_.empty()) {
     const std::vector<ObjectRef> objects = table->objectsInFileOrder();
     if (!catalog.isDict() || !catalog.getDict()->find("Pages").isDict()) {
-      catalog = findCatalogObject(objects);
-      walked = catalog.isDict() && walkTree(*catalog.getDict());
+      // A catalog without a tree keeps its other entries unless another
+      // one is found.
+      PdfObject found = findCatalogObject(objects);
+      if (found.isDict()) {
+        catalog = found;
+        walked = walkTree(*catalog.getDict());
+      }
     }
     if (pages_.empty()) findPageObjects(objects);
   }

@@ -249,6 +249,15 @@ TEST(PageTreeTest, BrokenTreesAndCatalogsFindTheirPages) {
   }
 }
 
+TEST(PageTreeTest, CatalogWithoutTreeKeepsItsEntries) {
+  // The pages are found among the objects; the catalog's other entries
+  // still count.
+  auto doc = open(fileOf({{1, "<< /Type /Catalog /AcroForm << /NeedAppearances true >> >>"}, {2, page(7)}}));
+  ASSERT_TRUE(doc->isValid());
+  EXPECT_EQ(widths(*doc), (std::vector<int>{7}));
+  EXPECT_TRUE(doc->catalog()->acroForm().isDict());
+}
+
 TEST(PageTreeTest, DocumentsWithoutPages) {
   // An empty tree opens with no page; a tree that fails with no page in
   // the whole file does not open; a found page that cannot be drawn (its
